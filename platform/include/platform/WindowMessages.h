@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+// A window as the device library and the device watchers know it: a number that the window registered.
+// 0 names no window.
+using WindowHandle = std::uintptr_t;
+
+// Window parameters are 32-bit, as the device library's interface takes them.
+struct WindowMessage {
+    std::uint32_t message = 0;
+    std::uint32_t wParam = 0;
+    std::uint32_t lParam = 0;
+
+    friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
+};
+
+// Hands a posted message to the window's own thread. post() may be called from any thread and must
+// not block on the window: it queues the message, and the window's thread handles it later.
+class MessageSink {
+public:
+    virtual void post(const WindowMessage& message) = 0;
+
+protected:
+    ~MessageSink() = default;
+};
+
+// Registers a window's sink for the life of this object; handle() is what the window hands to the
+// device library and to the device notifications.
+class WindowRegistration {
+public:
+    explicit WindowRegistration(MessageSink& sink);
+    ~WindowRegistration();
+    WindowRegistration(const WindowRegistration&) = delete;
+    WindowRegistration& operator=(const WindowRegistration&) = delete;
+
+    WindowHandle handle() const { return handle_; }
+
+private:
+    WindowHandle handle_;
+};
+
+// Posts a message to a registered window from any thread. Returns false when no window has that handle
+// (it was never registered, or has gone), as the platform's PostMessage does.
+bool PostMessage(WindowHandle window, const WindowMessage& message);
+
+// A sink that keeps posted messages until the owning thread dispatches them: the message loop of a
+// window without a GUI toolkit (tests, command-line use).
+class MessageQueue final : public MessageSink {
+public:
+    using Handler = std::function<void(const WindowMessage&)>;
+
+    void post(const WindowMessage& message) override;
+
+    // Hands every queued message, and every message posted meanwhile, to the handler in posting order.
+    // Returns how many were handed on.
+    std::size_t dispatchAll(const Handler& handler);
+    std::size_t pending() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<WindowMessage> messages_;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/WindowMessages.h"
+
+#include <map>
+
+namespace platform {
+namespace {
+
+// The process's windows by handle. Handles are never reused, so a message for a window that has gone
+// cannot reach a newer one.
+class WindowTable {
+public:
+    WindowHandle add(MessageSink& sink) {
+        std::lock_guard lock(mutex_);
+        WindowHandle handle = nextHandle_++;
+        sinks_.emplace(handle, &sink);
+        return handle;
+    }
+
+    void remove(WindowHandle handle) {
+        std::lock_guard lock(mutex_);
+        sinks_.erase(handle);
+    }
+
+    bool post(WindowHandle handle, const WindowMessage& message) {
+        std::lock_guard lock(mutex_);
+        auto found = sinks_.find(handle);
+        if (found == sinks_.end()) {
+            return false;
+        }
+        found->second->post(message);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    WindowHandle nextHandle_ = 1;
+    std::map<WindowHandle, MessageSink*> sinks_;
+};
+
+WindowTable& windows() {
+    static WindowTable table;
+    return table;
+}
+
+}  // namespace
+
+WindowRegistration::WindowRegistration(MessageSink& sink) : handle_(windows().add(sink)) {}
+
+WindowRegistration::~WindowRegistration() {
+    windows().remove(handle_);
+}
+
+bool PostMessage(WindowHandle window, const WindowMessage& message) {
+    return windows().post(window, message);
+}
+
+void MessageQueue::post(const WindowMessage& message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(message);
+}
+
+std::size_t MessageQueue::dispatchAll(const Handler& handler) {
+    std::size_t dispatched = 0;
+    for (;;) {
+        WindowMessage message;
+        {
+            std::lock_guard lock(mutex_);
+            if (messages_.empty()) {
+                return dispatched;
+            }
+            message = messages_.front();
+            messages_.pop_front();
+        }
+        // Outside the lock: the handler may post further messages, as a window's handler can.
+        handler(message);
+        ++dispatched;
+    }
+}
+
+std::size_t MessageQueue::pending() const {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,189 @@
+/*
+ * uQV8DFU.h: the C interface of libqv8dfu, the device library that carries USB DFU 1.0 requests to the
+ * DFU loader of a microcontroller (USB product ID 0xDF11).
+ *
+ * Eleven functions, C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
+ * failure codes below. No function raises, prints, exits or keeps a pointer it was given; a bad
+ * argument gives QVDFU_ERROR_INVALID_ARGUMENT, never a crash.
+ *
+ * Devices are counted from 0 in the library's enumeration order (the device index). An open device is
+ * named by a non-zero 32-bit handle that QVDFU_Open writes through its pointer argument; the functions
+ * that work on an open device take the address of that handle.
+ *
+ * The library talks to real devices through libusb, or to the simulated loader when the environment
+ * variable QV8DFU_SIMULATOR is set ("default" for one 16 KB device, or the path of a file that lists
+ * the simulated devices).
+ *
+ * Failure codes. A program shows a failure as "Error #" + eight upper-case hex digits + "h":
+ *
+ *   code        name                            meaning and what to do
+ *   12340001h   QVDFU_ERROR_NO_SUCH_DEVICE      No device has this index: the device list is out of date.
+ *                                               Refresh it (unplug or replug the board).
+ *   12340002h   QVDFU_ERROR_INVALID_ARGUMENT    A null pointer, a length of 0 or over 8, or a buffer too
+ *                                               small. A fault of the calling program.
+ *   12340003h   QVDFU_ERROR_NOT_OPEN            The handle names no open device (0, never opened, or
+ *                                               already closed).
+ *   12340004h   QVDFU_ERROR_DEVICE_GONE         The device was unplugged or reset while in use. Plug it in
+ *                                               again and start over.
+ *   12340005h   QVDFU_ERROR_STALL               The device refused the request (USB stall). The loader
+ *                                               refuses requests that its DFU state does not allow; clear
+ *                                               its status or abort, then retry.
+ *   12340006h   QVDFU_ERROR_TIMEOUT             The device did not answer in time (5 seconds). Check the
+ *                                               cable and the board's power.
+ *   12340007h   QVDFU_ERROR_IO                  The transfer failed on the bus. Check the cable, try
+ *                                               another port.
+ *   12340008h   QVDFU_ERROR_ACCESS_DENIED       This user may not open the device. Install the udev rule
+ *                                               that comes with Vondrel and replug the board (see README).
+ *   12340009h   QVDFU_ERROR_BUSY                Another program holds the device's DFU interface. Close it.
+ *   1234000Ah   QVDFU_ERROR_NO_DFU_INTERFACE    The device has no DFU interface (class FEh, subclass 01h):
+ *                                               it is not running its DFU loader.
+ *   1234000Bh   QVDFU_ERROR_SHORT_TRANSFER      The device sent fewer bytes than asked for.
+ *   1234000Ch   QVDFU_ERROR_NO_MEMORY           The library could not allocate memory.
+ *   1234000Dh   QVDFU_ERROR_NOT_AVAILABLE       The USB stack (or the simulated loader named by
+ *                                               QV8DFU_SIMULATOR) could not be started; see the message
+ *                                               on standard error.
+ *   1234000Eh   QVDFU_ERROR_TOO_MANY_OPEN       Too many devices are open at once.
+ *   1234000Fh   QVDFU_ERROR_OTHER               Any other failure of the USB stack.
+ */
+#ifndef UQV8DFU_H
+#define UQV8DFU_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define QVDFU_API __attribute__((visibility("default")))
+#else
+#define QVDFU_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes. */
+#define QVDFU_SUCCESS 0x12340000u
+#define QVDFU_ERROR_NO_SUCH_DEVICE 0x12340001u
+#define QVDFU_ERROR_INVALID_ARGUMENT 0x12340002u
+#define QVDFU_ERROR_NOT_OPEN 0x12340003u
+#define QVDFU_ERROR_DEVICE_GONE 0x12340004u
+#define QVDFU_ERROR_STALL 0x12340005u
+#define QVDFU_ERROR_TIMEOUT 0x12340006u
+#define QVDFU_ERROR_IO 0x12340007u
+#define QVDFU_ERROR_ACCESS_DENIED 0x12340008u
+#define QVDFU_ERROR_BUSY 0x12340009u
+#define QVDFU_ERROR_NO_DFU_INTERFACE 0x1234000Au
+#define QVDFU_ERROR_SHORT_TRANSFER 0x1234000Bu
+#define QVDFU_ERROR_NO_MEMORY 0x1234000Cu
+#define QVDFU_ERROR_NOT_AVAILABLE 0x1234000Du
+#define QVDFU_ERROR_TOO_MANY_OPEN 0x1234000Eu
+#define QVDFU_ERROR_OTHER 0x1234000Fu
+
+/* The window message that the library posts when the set of attached devices has changed. */
+#define WM_DFU_DEVICES_CHANGED 0x08D2u
+
+/* The largest length of one upload or download. */
+#define QVDFU_MAX_TRANSFER 8u
+
+/* DFU states (USB DFU 1.0, section 6.1.2). */
+#define appIDLE 0u
+#define appDETACH 1u
+#define dfuIDLE 2u
+#define dfuDNLOAD_SYNC 3u
+#define dfuDNBUSY 4u
+#define dfuDNLOAD_IDLE 5u
+#define dfuMANIFEST_SYNC 6u
+#define dfuMANIFEST 7u
+#define dfuMANIFEST_WAIT_RESET 8u
+#define dfuUPLOAD_IDLE 9u
+#define dfuERROR 10u
+
+/* DFU status codes (USB DFU 1.0, section 6.1.2): bStatus. */
+#define DFU_STATUS_OK 0x00u
+#define DFU_STATUS_errTARGET 0x01u
+#define DFU_STATUS_errFILE 0x02u
+#define DFU_STATUS_errWRITE 0x03u
+#define DFU_STATUS_errERASE 0x04u
+#define DFU_STATUS_errCHECK_ERASED 0x05u
+#define DFU_STATUS_errPROG 0x06u
+#define DFU_STATUS_errVERIFY 0x07u
+#define DFU_STATUS_errADDRESS 0x08u
+#define DFU_STATUS_errNOTDONE 0x09u
+#define DFU_STATUS_errFIRMWARE 0x0Au
+#define DFU_STATUS_errVENDOR 0x0Bu
+#define DFU_STATUS_errUSBR 0x0Cu
+#define DFU_STATUS_errPOR 0x0Du
+#define DFU_STATUS_errUNKNOWN 0x0Eu
+#define DFU_STATUS_errSTALLEDPKT 0x0Fu
+
+/* The DFU_GETSTATUS payload, exactly as the device sends it: six bytes, no padding. */
+#pragma pack(push, 1)
+typedef struct DfuStatus {
+    uint8_t bStatus;          /* 0 is OK, any other value a failure */
+    uint8_t bwPollTimeout[3]; /* milliseconds before the next DFU_GETSTATUS, 24-bit little-endian */
+    uint8_t bState;           /* one of the DFU states above */
+    uint8_t iString;          /* index of a status description string */
+} DfuStatus;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DfuStatus) == 6, "DfuStatus is the 6-byte DFU_GETSTATUS payload");
+#else
+_Static_assert(sizeof(DfuStatus) == 6, "DfuStatus is the 6-byte DFU_GETSTATUS payload");
+#endif
+
+/* bwPollTimeout as a number of milliseconds. */
+static inline uint32_t QVDFU_PollTimeout(const DfuStatus* status) {
+    return (uint32_t)status->bwPollTimeout[0] | ((uint32_t)status->bwPollTimeout[1] << 8) |
+           ((uint32_t)status->bwPollTimeout[2] << 16);
+}
+
+/* Counts the attached devices into *count, and remembers the window and message: from now on, whenever
+ * a device change handed to QVDFU_HandleDeviceChange alters the set of attached devices, the library
+ * posts that message to that window (the last call's window and message count).
+ * window is a platform window handle (platform::WindowHandle); 0 asks for no message. */
+QVDFU_API uint32_t QVDFU_EnumGetNbDevices(uint32_t* count, uintptr_t window, uint32_t message);
+
+/* Hands the library a WM_DEVICECHANGE that the window received, its wParam and lParam unchanged. The
+ * library looks at the attached devices again and posts the message of QVDFU_EnumGetNbDevices when
+ * the set has changed. Returns QVDFU_SUCCESS, or QVDFU_ERROR_NOT_AVAILABLE. */
+QVDFU_API uint32_t QVDFU_HandleDeviceChange(uint32_t wParam, uint32_t lParam);
+
+/* Copies the 18-byte USB standard device descriptor of the device with this index into descriptor. */
+QVDFU_API uint32_t QVDFU_GetDeviceDescriptor(uint32_t index, uint8_t* descriptor);
+
+/* Copies string descriptor stringIndex of the device with this index into buffer as a zero-terminated
+ * 8-bit string (characters above 0xFF become '?'), cut to fit bufferLength bytes with its terminator.
+ * buffer is left untouched on failure. */
+QVDFU_API uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* buffer, uint32_t bufferLength);
+
+/* Opens the device with this index and claims its DFU interface; writes a non-zero handle into *handle.
+ * On failure *handle is set to 0. */
+QVDFU_API uint32_t QVDFU_Open(uint32_t index, uint32_t* handle);
+
+/* Releases and closes the device that *handle names. *handle is left as it is. */
+QVDFU_API uint32_t QVDFU_Close(uint32_t* handle);
+
+/* DFU_UPLOAD (USB DFU 1.0, section 6.2): reads length bytes (1 to 8) into buffer; blockNumber goes to
+ * wValue. The loader takes the block number as the device address of the first byte. */
+QVDFU_API uint32_t QVDFU_Upload(uint32_t* handle, uint8_t* buffer, uint32_t length, uint16_t blockNumber);
+
+/* DFU_DNLOAD (USB DFU 1.0, section 6.1.1): sends length bytes (1 to 8) of data; blockNumber goes to
+ * wValue. The loader takes the block number as the device address of the first byte, or, with a
+ * 2-byte unlock key as data, 0xFFFE / 0xFFFD / 0xFFFF as an erase of sector 1 / sector 2 / all. */
+QVDFU_API uint32_t QVDFU_Dnload(uint32_t* handle, const uint8_t* data, uint32_t length, uint16_t blockNumber);
+
+/* DFU_GETSTATUS (USB DFU 1.0, section 6.1.2): reads the six status bytes into *status. */
+QVDFU_API uint32_t QVDFU_Getstatus(uint32_t* handle, DfuStatus* status);
+
+/* DFU_CLRSTATUS (USB DFU 1.0, section 6.1.3): leaves dfuERROR for dfuIDLE. */
+QVDFU_API uint32_t QVDFU_Clrstatus(uint32_t* handle);
+
+/* DFU_ABORT (USB DFU 1.0, section 6.1.5): back to dfuIDLE from dfuDNLOAD-IDLE, dfuUPLOAD-IDLE and the
+ * other idle states. */
+QVDFU_API uint32_t QVDFU_Abort(uint32_t* handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* UQV8DFU_H */
