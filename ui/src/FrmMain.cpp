@@ -151,6 +151,7 @@ QCheckBox* TFrmMain::makeCheckBox(QWidget* parent, const char* name, const char*
     box->setGeometry(scaled(design));
     box->setEnabled(false);
     box->setChecked(false);
+    box->setAutoFillBackground(true);
     return box;
 }
 
@@ -313,6 +314,7 @@ void TFrmMain::clearDeviceRows() {
         selectingByPort_ = true;
         LstBxDFUDevices->clear();
         selectingByPort_ = false;
+        rowsChanged_ = true;
         changed_ = true;
     }
 }
@@ -322,6 +324,7 @@ void TFrmMain::addDeviceRow(const std::string& text, std::uint32_t deviceIndex) 
     item->setData(kDeviceIndexRole, deviceIndex);
     item->setSizeHint(QSize(-1, qRound(kListItemHeight * scale_)));
     LstBxDFUDevices->addItem(item);
+    rowsChanged_ = true;
     changed_ = true;
 }
 
@@ -379,17 +382,20 @@ bool TFrmMain::sectorTicked(device::Sector sector) const {
 }
 
 void TFrmMain::Update() {
-    if (coveredByDialog_) {
-        // The dialog's area would otherwise stay unpainted until the event loop runs again.
-        coveredByDialog_ = false;
-        changed_ = false;
-        repaint();
-        return;
-    }
-    if (!changed_) {
+    if (!changed_ && !coveredByDialog_) {
         return;
     }
     changed_ = false;
+    if (rowsChanged_) {
+        // The list lays its rows out when the event loop next runs; Update cannot wait for that.
+        rowsChanged_ = false;
+        LstBxDFUDevices->doItemsLayout();
+    }
+    if (coveredByDialog_) {
+        coveredByDialog_ = false;
+        repaint();
+        return;
+    }
     // The controls that changed have asked Qt for a repaint; this paints exactly those areas now, in
     // one pass, as the platform's own update of a window paints its invalid region.
     QEvent paintChanged(QEvent::UpdateRequest);

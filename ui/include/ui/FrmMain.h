@@ -130,6 +130,8 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
     ModalRunner modalRunner_;
     // Something the window shows has changed since the last Update.
     bool changed_ = false;
+    // Rows were added to or removed from the device list since the last Update.
+    bool rowsChanged_ = false;
     // A modal dialog has covered the window since the last Update: repaint all of it.
     bool coveredByDialog_ = false;
     // Selections made through the port are not the user's: they run no handler.
