@@ -1,5 +1,7 @@
 #include "SmoothProgressBarStyle.h"
 
+#include <qdrawutil.h>
+
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleOption>
@@ -28,7 +30,8 @@ void SmoothProgressBarStyle::drawControl(ControlElement element, const QStyleOpt
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
-    QProxyStyle::drawControl(CE_ProgressBarGroove, option, painter, widget);
+    // The classic groove, drawn here: through the proxy the base style's groove costs ten times as much.
+    qDrawShadePanel(painter, bar->rect, bar->palette, true, 1, &bar->palette.brush(QPalette::Window));
     QRect filled = contentsRect(bar->rect);
     filled.setWidth(filledWidth(filled.width(), bar->minimum, bar->maximum, bar->progress));
     if (!filled.isEmpty()) {
