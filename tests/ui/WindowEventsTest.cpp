@@ -1,0 +1,232 @@
+// The main window's events reach the program's logic: creation, posted window messages (from any
+// thread), clicks on the device list and the buttons, destruction; and an exception that escapes a
+// handler ends in the top-level error box while the window goes on. Observed through the simulated
+// loader's log of library calls.
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "platform/DeviceNotifications.h"
+#include "platform/WindowMessages.h"
+#include "qv8dfu/sim/SimulatedBus.h"
+#include "uQV8DFU.h"
+#include "ui/ClassicLook.h"
+#include "ui/FrmMain.h"
+
+using qv8dfu::sim::ApiFunction;
+using qv8dfu::sim::CallRecord;
+
+namespace {
+
+// How many calls of a library function the log holds, and with which device index.
+int countCalls(const std::vector<CallRecord>& log, ApiFunction function) {
+    return static_cast<int>(std::count_if(log.begin(), log.end(),
+                                          [&](const CallRecord& call) { return call.function == function; }));
+}
+
+std::vector<std::uint32_t> openedIndexes(const std::vector<CallRecord>& log) {
+    std::vector<std::uint32_t> indexes;
+    for (const CallRecord& call : log) {
+        if (call.function == ApiFunction::Open) {
+            indexes.push_back(call.index);
+        }
+    }
+    return indexes;
+}
+
+}  // namespace
+
+class WindowEventsTest : public QObject {
+    Q_OBJECT
+
+    qv8dfu::sim::SimulatedBus* bus = nullptr;
+    std::unique_ptr<ui::TFrmMain> window;
+
+    void createWindow() {
+        window = std::make_unique<ui::TFrmMain>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void clickRow(int row) {
+        QListWidget* list = window->LstBxDFUDevices;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+
+  private slots:
+    void initTestCase() { ui::applyClassicLook(); }
+
+    void init() { bus = &qv8dfu::sim::SimulatedBus::activate(); }
+
+    void cleanup() {
+        window.reset();
+        for (qv8dfu::sim::DeviceId device : bus->attached()) {
+            bus->detach(device);
+        }
+    }
+
+    void formCreateFillsTheWindowBeforeItIsShown() {
+        bus->attach();
+        ui::TFrmMain created;
+        QVERIFY(!created.isVisible());
+        QCOMPARE(created.deviceRowCount(), 1);
+        QCOMPARE(created.selectedDeviceRow(), 0);
+        QCOMPARE(created.StcTxtSize->text(), QStringLiteral("16kb"));
+        QVERIFY(created.sectorTicked(device::Sector::One) && created.sectorTicked(device::Sector::Two));
+        const auto log = bus->callLog();
+        QCOMPARE(countCalls(log, ApiFunction::EnumGetNbDevices), 1);
+        QCOMPARE(openedIndexes(log), std::vector<std::uint32_t>{0});
+    }
+
+    void postedMessagesReachTheirHandlers_data() {
+        QTest::addColumn<quint32>("message");
+        QTest::addColumn<quint32>("wParam");
+        QTest::addColumn<int>("handleDeviceChangeCalls");
+        QTest::addColumn<int>("enumerations");
+        QTest::newRow("device arrival")
+            << quint32{platform::WM_DEVICECHANGE} << quint32{platform::DBT_DEVICEARRIVAL} << 1 << 0;
+        QTest::newRow("devices changed") << quint32{WM_DFU_DEVICES_CHANGED} << quint32{0} << 0 << 1;
+        QTest::newRow("another message") << quint32{0x0400} << quint32{0} << 0 << 0;
+    }
+
+    void postedMessagesReachTheirHandlers() {
+        QFETCH(quint32, message);
+        QFETCH(quint32, wParam);
+        QFETCH(int, handleDeviceChangeCalls);
+        QFETCH(int, enumerations);
+        createWindow();
+        bus->clearLog();
+        // Posted from another thread, as the device watchers do; handled on the window's thread.
+        std::thread poster([&] {
+            QVERIFY(platform::PostMessage(window->windowHandle(), {message, wParam, 0}));
+        });
+        poster.join();
+        QCOMPARE(bus->callLog().size(), std::size_t{0});
+        QTest::qWait(50);
+        const auto log = bus->callLog();
+        QCOMPARE(countCalls(log, ApiFunction::HandleDeviceChange), handleDeviceChangeCalls);
+        QCOMPARE(countCalls(log, ApiFunction::EnumGetNbDevices), enumerations);
+    }
+
+    void hotPlugRebuildsTheList() {
+        bus->attach();
+        createWindow();
+        const qv8dfu::sim::DeviceId second = bus->attach();
+        QTRY_COMPARE(window->deviceRowCount(), 2);
+        bus->detach(second);
+        QTRY_COMPARE(window->deviceRowCount(), 1);
+    }
+
+    void clickOnARowReadsThatDevice() {
+        // The second device is no DFU loader: the rows show device indexes 0 and 2.
+        bus->attach();
+        bus->attach(qv8dfu::sim::DeviceSpec{.productId = 0x1234});
+        bus->attach(qv8dfu::sim::DeviceSpec{.product = "Third Board"});
+        createWindow();
+        QCOMPARE(window->deviceRowCount(), 2);
+        bus->clearLog();
+        clickRow(1);
+        QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{2});
+        QCOMPARE(window->StcTxtProd->text(), QStringLiteral("Third Board"));
+        bus->clearLog();
+        QTest::keyClick(window->LstBxDFUDevices, Qt::Key_Up);
+        QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{0});
+    }
+
+    void selectingThroughThePortRunsNoHandler() {
+        bus->attach();
+        bus->attach();
+        createWindow();
+        bus->clearLog();
+        window->selectDeviceRow(1);
+        window->selectDeviceRow(0);
+        QCOMPARE(bus->callLog().size(), std::size_t{0});
+    }
+
+    void buttonsRunTheirOperations_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Read") << "BtnRead"
+                              << "SvDlgRead";
+        QTest::newRow("Write") << "BtnWrite"
+                               << "OpnDlgWrite";
+    }
+
+    void buttonsRunTheirOperations() {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        bus->attach();
+        createWindow();
+        QStringList shown;
+        window->setModalRunner([&](QDialog& modal) {
+            shown.append(modal.objectName());
+            return int{QDialog::Rejected};
+        });
+        bus->clearLog();
+        QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(shown, QStringList{dialog});
+        QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{0});
+    }
+
+    void escapedErrorIsShownAndTheWindowGoesOn() {
+        bus->attach();
+        createWindow();
+        QTemporaryDir folder;
+        const QString missing = folder.filePath(QStringLiteral("missing.s19"));
+        QStringList shown;
+        window->setModalRunner([&](QDialog& modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(&modal)) {
+                shown.append(files->objectName());
+                files->selectFile(missing);
+                return int{QDialog::Accepted};
+            }
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            shown.append(box.windowTitle() + QStringLiteral(": ") + box.text());
+            if (box.icon() != QMessageBox::Critical || box.standardButtons() != QMessageBox::Ok) {
+                shown.append(QStringLiteral("not an error box"));
+            }
+            return int{QMessageBox::Ok};
+        });
+        QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
+        QCOMPARE(shown, (QStringList{"OpnDlgWrite", "Vondrel: Cannot open file " + missing}));
+        // The device was closed on the way out, and the window still answers its buttons.
+        QCOMPARE(countCalls(bus->callLog(), ApiFunction::Open),
+                 countCalls(bus->callLog(), ApiFunction::Close));
+        shown.clear();
+        QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
+        QCOMPARE(shown.value(0), QStringLiteral("OpnDlgWrite"));
+    }
+
+    void destroyingTheWindowClosesAStillOpenDeviceOnce_data() {
+        QTest::addColumn<bool>("closeFails");
+        QTest::addColumn<int>("closeCalls");
+        QTest::newRow("device left open by a failed close") << true << 1;
+        QTest::newRow("no device open") << false << 0;
+    }
+
+    void destroyingTheWindowClosesAStillOpenDeviceOnce() {
+        QFETCH(bool, closeFails);
+        QFETCH(int, closeCalls);
+        bus->attach();
+        if (closeFails) {
+            // The information read at creation cannot close its device.
+            bus->failCall(ApiFunction::Close, 1, QVDFU_ERROR_IO);
+        }
+        createWindow();
+        bus->clearLog();
+        window.reset();
+        const auto log = bus->callLog();
+        QCOMPARE(countCalls(log, ApiFunction::Close), closeCalls);
+        QCOMPARE(static_cast<int>(log.size()), closeCalls);
+    }
+};
+
+QTEST_MAIN(WindowEventsTest)
+#include "WindowEventsTest.moc"
