@@ -3,6 +3,7 @@
 // handler ends in the top-level error box while the window goes on. Observed through the simulated
 // loader's log of library calls.
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -126,9 +127,13 @@ class WindowEventsTest : public QObject {
 
     void clickOnARowReadsThatDevice() {
         // The second device is no DFU loader: the rows show device indexes 0 and 2.
+        qv8dfu::sim::DeviceSpec other;
+        other.productId = 0x1234;
+        qv8dfu::sim::DeviceSpec third;
+        third.product = "Third Board";
         bus->attach();
-        bus->attach(qv8dfu::sim::DeviceSpec{.productId = 0x1234});
-        bus->attach(qv8dfu::sim::DeviceSpec{.product = "Third Board"});
+        bus->attach(other);
+        bus->attach(third);
         createWindow();
         QCOMPARE(window->deviceRowCount(), 2);
         bus->clearLog();
