@@ -1,5 +1,5 @@
-// The main window as it stands before any handler has run: every control's kind, parent, caption,
-// geometry, focus and initial state, the window's frame, the tab order and the icon.
+// The main window as it opens with no device attached: every control's kind, parent, caption, geometry,
+// focus and initial state, the window's frame, the tab order and the icon.
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
 #include "ui/FrmMain.h"
 
@@ -40,6 +41,8 @@ class WindowLayoutTest : public QObject {
         ui::applyClassicLook();
         // The offscreen screen has the design density, so every geometry below is the design's.
         QCOMPARE(ui::screenScale(), 1.0);
+        // No device attached: the window as it opens then is the window as designed.
+        qv8dfu::sim::SimulatedBus::activate();
         window = std::make_unique<ui::TFrmMain>();
     }
 

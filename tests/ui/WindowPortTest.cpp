@@ -19,6 +19,7 @@
 
 #include "ModalAnswer.h"
 #include "platform/WindowMessages.h"
+#include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
 #include "ui/FrmMain.h"
 
@@ -97,7 +98,11 @@ class WindowPortTest : public QObject {
   private slots:
     void initTestCase() { ui::applyClassicLook(); }
 
-    void init() { window = std::make_unique<ui::TFrmMain>(); }
+    // No device attached: the logic leaves the controls alone after creating the window.
+    void init() {
+        qv8dfu::sim::SimulatedBus::activate();
+        window = std::make_unique<ui::TFrmMain>();
+    }
 
     void cleanup() { window.reset(); }
 
