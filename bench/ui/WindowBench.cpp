@@ -28,18 +28,25 @@ std::unique_ptr<ui::TFrmMain> shownWindow() {
     return window;
 }
 
-// A whole program run, from its launch to the first paint of its window (and its exit).
+// The program's start: from the launch of its process to the first paint of its window.
 void BM_ProgramStartUpToShownWindow(benchmark::State& state) {
     for (auto _ : state) {
         QProcess probe;
+        const auto launched = std::chrono::steady_clock::now().time_since_epoch();
         probe.start(QStringLiteral(VONDREL_STARTUP_PROBE), {});
-        if (!probe.waitForFinished(10000) || probe.exitCode() != 0) {
+        bool shownAt = false;
+        const long long shown = probe.waitForFinished(10000) && probe.exitCode() == 0
+                                    ? probe.readAllStandardOutput().trimmed().toLongLong(&shownAt)
+                                    : 0;
+        if (!shownAt) {
             state.SkipWithError("The start-up probe failed.");
             break;
         }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::nanoseconds(shown) - launched).count());
     }
 }
-BENCHMARK(BM_ProgramStartUpToShownWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ProgramStartUpToShownWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // In a running application: building the window (FormCreate included) until its first paint.
 void BM_WindowCreatedToShown(benchmark::State& state) {
@@ -117,6 +124,10 @@ BENCHMARK(BM_WholeWindowRepaint)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // One simulated 16 KB device, for the window here and for the start-up probe.
+    if (!qEnvironmentVariableIsSet("QV8DFU_SIMULATOR")) {
+        qputenv("QV8DFU_SIMULATOR", "default");
+    }
     QApplication application(argc, argv);
     ui::applyClassicLook();
     benchmark::Initialize(&argc, argv);
