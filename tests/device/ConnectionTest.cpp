@@ -1,6 +1,5 @@
 // Opening and closing the device, and bringing it to dfuIDLE.
 #include "device/Connection.h"
-
 #include "device/ProgramState.h"
 #include "support/LogicFixture.h"
 
@@ -10,7 +9,7 @@ using namespace support;
 using qv8dfu::sim::DeviceId;
 
 class ConnectionTest : public LogicFixture {
-protected:
+  protected:
     void openDevice() {
         ASSERT_TRUE(connection.open(0));
         ASSERT_NE(state.DeviceHandle, 0u);
@@ -50,13 +49,18 @@ TEST_P(EnterIdleStateTest, SendsOneRequestChosenByTheState) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, EnterIdleStateTest,
-    ::testing::Values(IdleCase{"IdleOk", dfuIDLE, DFU_STATUS_OK, {"Getstatus"}},
-                      IdleCase{"Error", dfuERROR, DFU_STATUS_errWRITE, {"Getstatus", "Clrstatus", "Getstatus"}},
-                      IdleCase{"ErrorWithStatusOk", dfuERROR, DFU_STATUS_OK, {"Getstatus", "Clrstatus", "Getstatus"}},
-                      IdleCase{"DownloadIdle", dfuDNLOAD_IDLE, DFU_STATUS_OK, {"Getstatus", "Abort", "Getstatus"}},
-                      IdleCase{"UploadIdle", dfuUPLOAD_IDLE, DFU_STATUS_OK, {"Getstatus", "Abort", "Getstatus"}},
-                      IdleCase{"IdleWithFailedStatus", dfuIDLE, DFU_STATUS_errVERIFY, {"Getstatus", "Abort", "Getstatus"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        IdleCase{"IdleOk", dfuIDLE, DFU_STATUS_OK, {"Getstatus"}},
+        IdleCase{"Error", dfuERROR, DFU_STATUS_errWRITE, {"Getstatus", "Clrstatus", "Getstatus"}},
+        IdleCase{"ErrorWithStatusOk", dfuERROR, DFU_STATUS_OK, {"Getstatus", "Clrstatus", "Getstatus"}},
+        IdleCase{"DownloadIdle", dfuDNLOAD_IDLE, DFU_STATUS_OK, {"Getstatus", "Abort", "Getstatus"}},
+        IdleCase{"UploadIdle", dfuUPLOAD_IDLE, DFU_STATUS_OK, {"Getstatus", "Abort", "Getstatus"}},
+        IdleCase{"IdleWithFailedStatus",
+                 dfuIDLE,
+                 DFU_STATUS_errVERIFY,
+                 {"Getstatus", "Abort", "Getstatus"},
+                 true}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConnectionTest, DeviceStillNotIdleAfterOneRequestFailsSilentlyAndStaysOpen) {
     openDevice();
@@ -76,7 +80,8 @@ struct FailedCallCase {
     const char* line1;
 };
 
-class EnterIdleStateFailureTest : public ConnectionTest, public ::testing::WithParamInterface<FailedCallCase> {};
+class EnterIdleStateFailureTest : public ConnectionTest,
+                                  public ::testing::WithParamInterface<FailedCallCase> {};
 
 TEST_P(EnterIdleStateFailureTest, ShowsTheFailedCallAndCloses) {
     bus.setState(device, GetParam().startState, GetParam().startState == dfuERROR ? DFU_STATUS_errPROG : 0);
@@ -89,15 +94,16 @@ TEST_P(EnterIdleStateFailureTest, ShowsTheFailedCallAndCloses) {
     EXPECT_EQ(calls().back(), "Close");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, EnterIdleStateFailureTest,
-    ::testing::Values(
-        FailedCallCase{"FirstStatusRead", ApiFunction::Getstatus, 1, dfuIDLE, "QVDFU_GetStatus command failed."},
-        FailedCallCase{"Clrstatus", ApiFunction::Clrstatus, 1, dfuERROR, "QVDFU_Clrstatus command failed."},
-        FailedCallCase{"Abort", ApiFunction::Abort, 1, dfuDNLOAD_IDLE, "QVDFU_Abort command failed."},
-        FailedCallCase{"SecondStatusRead", ApiFunction::Getstatus, 2, dfuDNLOAD_IDLE,
-                       "QVDFU_GetStatus command failed."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, EnterIdleStateFailureTest,
+                         ::testing::Values(FailedCallCase{"FirstStatusRead", ApiFunction::Getstatus, 1,
+                                                          dfuIDLE, "QVDFU_GetStatus command failed."},
+                                           FailedCallCase{"Clrstatus", ApiFunction::Clrstatus, 1, dfuERROR,
+                                                          "QVDFU_Clrstatus command failed."},
+                                           FailedCallCase{"Abort", ApiFunction::Abort, 1, dfuDNLOAD_IDLE,
+                                                          "QVDFU_Abort command failed."},
+                                           FailedCallCase{"SecondStatusRead", ApiFunction::Getstatus, 2,
+                                                          dfuDNLOAD_IDLE, "QVDFU_GetStatus command failed."}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConnectionTest, NothingIsSentWithoutAnOpenDevice) {
     EXPECT_FALSE(connection.EnterIdleState());

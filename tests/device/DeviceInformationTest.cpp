@@ -1,8 +1,7 @@
 // The device information read: the DeviceInfoBlock, the two strings, the flash size and the sector map.
-#include "device/DeviceInformation.h"
-
 #include <functional>
 
+#include "device/DeviceInformation.h"
 #include "device/ProgramState.h"
 #include "support/LogicFixture.h"
 
@@ -14,19 +13,22 @@ using Patches = decltype(DeviceSpec::memoryPatches);
 
 // A DeviceInfoBlock (at 0xEFF3) pointing at two strings, with the strings' bytes where it says.
 Patches infoBlock(std::uint16_t productAddress, const std::string& product, std::uint16_t versionAddress,
-                  const std::string& version, std::uint8_t flashKb, std::size_t productLength = std::string::npos) {
+                  const std::string& version, std::uint8_t flashKb,
+                  std::size_t productLength = std::string::npos) {
     auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
-    auto length = static_cast<std::uint8_t>(productLength == std::string::npos ? product.size() : productLength);
-    return {{qv8dfu::sim::kDeviceInfoBlockAddress,
-             {static_cast<std::uint8_t>(productAddress >> 8), static_cast<std::uint8_t>(productAddress), length,
-              static_cast<std::uint8_t>(versionAddress >> 8), static_cast<std::uint8_t>(versionAddress),
-              static_cast<std::uint8_t>(version.size()), flashKb, 0}},
-            {productAddress, bytes(product)},
-            {versionAddress, bytes(version)}};
+    auto length =
+        static_cast<std::uint8_t>(productLength == std::string::npos ? product.size() : productLength);
+    return {
+        {qv8dfu::sim::kDeviceInfoBlockAddress,
+         {static_cast<std::uint8_t>(productAddress >> 8), static_cast<std::uint8_t>(productAddress), length,
+          static_cast<std::uint8_t>(versionAddress >> 8), static_cast<std::uint8_t>(versionAddress),
+          static_cast<std::uint8_t>(version.size()), flashKb, 0}},
+        {productAddress, bytes(product)},
+        {versionAddress, bytes(version)}};
 }
 
 class DeviceInformationTest : public LogicFixture {
-protected:
+  protected:
     // Plugs in one device and selects it in the list.
     void plugIn(const DeviceSpec& spec = {}) {
         bus.attach(spec);
@@ -73,18 +75,14 @@ TEST_P(FlashSizeTest, SetsTheSectorBoxesAndTheSectorMap) {
     EXPECT_EQ(state.DeviceHandle, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FlashSizeTest,
-                         ::testing::Values(SizeCase{8, false, 0x1234, 0x5678, false},
-                                           SizeCase{9, false, 0x1234, 0x5678, false},
-                                           SizeCase{10, true, 0xD800, 2048, false},
-                                           SizeCase{16, true, 0xC000, 8192, false},
-                                           SizeCase{32, true, 0x8000, 24576, false},
-                                           SizeCase{60, true, 0x1000, 53248, false},
-                                           SizeCase{0, true, 0xC000, 8192, true},
-                                           SizeCase{7, true, 0xC000, 8192, true},
-                                           SizeCase{61, true, 0xC000, 8192, true},
-                                           SizeCase{255, true, 0xC000, 8192, true}),
-                         [](const auto& info) { return std::to_string(info.param.reportedKb) + "kb"; });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FlashSizeTest,
+    ::testing::Values(SizeCase{8, false, 0x1234, 0x5678, false}, SizeCase{9, false, 0x1234, 0x5678, false},
+                      SizeCase{10, true, 0xD800, 2048, false}, SizeCase{16, true, 0xC000, 8192, false},
+                      SizeCase{32, true, 0x8000, 24576, false}, SizeCase{60, true, 0x1000, 53248, false},
+                      SizeCase{0, true, 0xC000, 8192, true}, SizeCase{7, true, 0xC000, 8192, true},
+                      SizeCase{61, true, 0xC000, 8192, true}, SizeCase{255, true, 0xC000, 8192, true}),
+    [](const auto& test) { return std::to_string(test.param.reportedKb) + "kb"; });
 
 struct StringCase {
     const char* name;
@@ -110,17 +108,24 @@ TEST_P(StringReadTest, ReadsExactlyTheGivenLengthInChunksOfEight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, StringReadTest,
-    ::testing::Values(
-        StringCase{"TwentyBytes", infoBlock(0x1234, "ABCDEFGHIJKLMNOPQRST", 0xE100, "V2", 16), "ABCDEFGHIJKLMNOPQRST",
-                   {"Upload @1234 8", "Upload @123C 8", "Upload @1244 4"}},
-        StringCase{"WrapsAtTheTopOfMemory", infoBlock(0xFFFC, "", 0xE100, "V2", 16, 12), "",
-                   {"Upload @FFFC 8", "Upload @0004 4"}},
-        StringCase{"Empty", infoBlock(0xE000, "", 0xE100, "V2", 16), "", {}},
-        StringCase{"ZeroInside", infoBlock(0xE000, std::string("AB\0CD", 5), 0xE100, "V2", 16), "AB",
-                   {"Upload @E000 5"}},
-        StringCase{"BytesAboveSevenF", infoBlock(0xE000, "Caf\xE9", 0xE100, "V2", 16), "Caf\xE9",
-                   {"Upload @E000 4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(StringCase{"TwentyBytes",
+                                 infoBlock(0x1234, "ABCDEFGHIJKLMNOPQRST", 0xE100, "V2", 16),
+                                 "ABCDEFGHIJKLMNOPQRST",
+                                 {"Upload @1234 8", "Upload @123C 8", "Upload @1244 4"}},
+                      StringCase{"WrapsAtTheTopOfMemory",
+                                 infoBlock(0xFFFC, "", 0xE100, "V2", 16, 12),
+                                 "",
+                                 {"Upload @FFFC 8", "Upload @0004 4"}},
+                      StringCase{"Empty", infoBlock(0xE000, "", 0xE100, "V2", 16), "", {}},
+                      StringCase{"ZeroInside",
+                                 infoBlock(0xE000, std::string("AB\0CD", 5), 0xE100, "V2", 16),
+                                 "AB",
+                                 {"Upload @E000 5"}},
+                      StringCase{"BytesAboveSevenF",
+                                 infoBlock(0xE000, "Caf\xE9", 0xE100, "V2", 16),
+                                 "Caf\xE9",
+                                 {"Upload @E000 4"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DeviceInformationTest, LongestStringWithoutTerminatorIsShownWhole) {
     std::string longest(255, 'x');
@@ -153,7 +158,8 @@ struct FailureCase {
     enum { Unchanged, ProductOnly, Empty } fields;
 };
 
-class InformationFailureTest : public DeviceInformationTest, public ::testing::WithParamInterface<FailureCase> {};
+class InformationFailureTest : public DeviceInformationTest,
+                               public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(InformationFailureTest, ShowsTheFailureAndClosesTheDevice) {
     plugIn();
@@ -200,20 +206,21 @@ void stuckInDownload(qv8dfu::sim::SimulatedBus& bus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, InformationFailureTest,
-    ::testing::Values(
-        FailureCase{"Open", failing(ApiFunction::Open, 1), "QVDFU_Open command failed.", true, FailureCase::Unchanged},
-        FailureCase{"StatusRead", failing(ApiFunction::Getstatus, 1), "Error: Cannot go in DFU_IDLE state.", false,
-                    FailureCase::Unchanged},
-        FailureCase{"NotIdle", stuckInDownload, "Error: Cannot go in DFU_IDLE state.", false, FailureCase::Unchanged},
-        FailureCase{"InfoBlock", failing(ApiFunction::Upload, 1), "QVDFU_Upload command failed.", true,
-                    FailureCase::Empty},
-        FailureCase{"ProductChunk", failing(ApiFunction::Upload, 3), "QVDFU_Upload command failed.", true,
-                    FailureCase::Empty},
-        FailureCase{"VersionChunk", failing(ApiFunction::Upload, 5), "QVDFU_Upload command failed.", true,
-                    FailureCase::ProductOnly},
-        // A failed close replaces the lines of a read that went well.
-        FailureCase{"Close", failing(ApiFunction::Close, 1), "QVDFU_Close command failed.", true,
-                    FailureCase::Unchanged}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(FailureCase{"Open", failing(ApiFunction::Open, 1), "QVDFU_Open command failed.", true,
+                                  FailureCase::Unchanged},
+                      FailureCase{"StatusRead", failing(ApiFunction::Getstatus, 1),
+                                  "Error: Cannot go in DFU_IDLE state.", false, FailureCase::Unchanged},
+                      FailureCase{"NotIdle", stuckInDownload, "Error: Cannot go in DFU_IDLE state.", false,
+                                  FailureCase::Unchanged},
+                      FailureCase{"InfoBlock", failing(ApiFunction::Upload, 1),
+                                  "QVDFU_Upload command failed.", true, FailureCase::Empty},
+                      FailureCase{"ProductChunk", failing(ApiFunction::Upload, 3),
+                                  "QVDFU_Upload command failed.", true, FailureCase::Empty},
+                      FailureCase{"VersionChunk", failing(ApiFunction::Upload, 5),
+                                  "QVDFU_Upload command failed.", true, FailureCase::ProductOnly},
+                      // A failed close replaces the lines of a read that went well.
+                      FailureCase{"Close", failing(ApiFunction::Close, 1), "QVDFU_Close command failed.",
+                                  true, FailureCase::Unchanged}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -5,7 +5,6 @@ namespace {
 
 using namespace support;
 using qv8dfu::sim::DeviceSpec;
-using ::testing::ElementsAre;
 
 class DeviceListTest : public LogicFixture {};
 

@@ -38,7 +38,7 @@ TEST_P(EndToEndTest, WhatIsWrittenReadsBackTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlashSizes, EndToEndTest, ::testing::Values(8u, 10u, 16u, 32u, 60u),
-                         [](const auto& info) { return std::to_string(info.param) + "kb"; });
+                         [](const auto& test) { return std::to_string(test.param) + "kb"; });
 
 // A file that covers part of a sector leaves the rest of that sector erased, and a sector that is not
 // ticked keeps what it held.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "device/FlashLayout.h"
 #include "support/OperationFixture.h"
 
 namespace {
@@ -93,11 +94,17 @@ Lines expectedAfterWriteFailure(const std::vector<CallRecord>& log, std::size_t 
 
 Lines expectedAfterReadFailure(const std::vector<CallRecord>& log, std::size_t failed) {
     switch (log[failed].function) {
-        case ApiFunction::Open: return failedCall("QVDFU_Open");
-        case ApiFunction::Getstatus: return {"Error: Cannot go in DFU_IDLE state.", ""};
-        case ApiFunction::Upload: return failedCall("QVDFU_Upload");
-        case ApiFunction::Close: return failedCall("QVDFU_Close");
-        default: ADD_FAILURE() << "a Read makes no call of this function"; return {};
+        case ApiFunction::Open:
+            return failedCall("QVDFU_Open");
+        case ApiFunction::Getstatus:
+            return {"Error: Cannot go in DFU_IDLE state.", ""};
+        case ApiFunction::Upload:
+            return failedCall("QVDFU_Upload");
+        case ApiFunction::Close:
+            return failedCall("QVDFU_Close");
+        default:
+            ADD_FAILURE() << "a Read makes no call of this function";
+            return {};
     }
 }
 
@@ -105,8 +112,10 @@ Lines expectedAfterReadFailure(const std::vector<CallRecord>& log, std::size_t f
 int devicesLeftOpen(const std::vector<CallRecord>& log) {
     int open = 0;
     for (const CallRecord& call : log) {
-        if (call.result == QVDFU_SUCCESS && call.function == ApiFunction::Open) ++open;
-        if (call.result == QVDFU_SUCCESS && call.function == ApiFunction::Close) --open;
+        if (call.result == QVDFU_SUCCESS && call.function == ApiFunction::Open)
+            ++open;
+        if (call.result == QVDFU_SUCCESS && call.function == ApiFunction::Close)
+            --open;
     }
     return open;
 }
@@ -123,7 +132,8 @@ void failEveryCallInTurn(Click click, Expectation expected) {
         ASSERT_EQ(devicesLeftOpen(reference), 0);
     }
     for (const Failure& failure : everyCallOf(reference)) {
-        SCOPED_TRACE(describe({reference[failure.position]})[0] + " (call " + std::to_string(failure.n) + " of its kind)");
+        SCOPED_TRACE(describe({reference[failure.position]})[0] + " (call " + std::to_string(failure.n) +
+                     " of its kind)");
         MatrixWorld world;
         world.bus.failCall(failure.function, failure.n, kInjectedCode);
         (world.logic.*click)();

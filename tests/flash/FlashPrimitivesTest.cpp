@@ -1,9 +1,8 @@
 // Sector erase and block programming, each step confirmed by a status check.
-#include "flash/FlashPrimitives.h"
-
 #include <functional>
 
 #include "device/ProgramState.h"
+#include "flash/FlashPrimitives.h"
 #include "support/LogicFixture.h"
 #include "vondrel/Settings.h"
 
@@ -15,7 +14,7 @@ using qv8dfu::sim::DeviceSpec;
 using qv8dfu::sim::SimulatedBus;
 
 class FlashPrimitivesTest : public LogicFixture {
-protected:
+  protected:
     void plugInAndOpen(const DeviceSpec& spec = {}) {
         device = bus.attach(spec);
         ASSERT_TRUE(connection.open(0));
@@ -41,7 +40,8 @@ TEST_P(EraseRequestTest, SendsTheUnlockKeyToTheSectorsBlockNumber) {
     ASSERT_TRUE(primitives.EraseSector(GetParam().sector));
     char download[20];
     std::snprintf(download, sizeof download, "Dnload @%04X 2", static_cast<unsigned>(GetParam().blockNumber));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Getstatus", download, "Getstatus", "Getstatus", "Abort", "Getstatus"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Getstatus", download, "Getstatus", "Getstatus", "Abort",
+                                                 "Getstatus"}));
     EXPECT_EQ(callsOf(ApiFunction::Dnload)[0].data,
               std::vector<std::uint8_t>(vondrel::kEraseUnlockKey.begin(), vondrel::kEraseUnlockKey.end()));
     EXPECT_TRUE(device::isIdleAndOk(bus.status(device)));
@@ -50,7 +50,7 @@ TEST_P(EraseRequestTest, SendsTheUnlockKeyToTheSectorsBlockNumber) {
 INSTANTIATE_TEST_SUITE_P(Sectors, EraseRequestTest,
                          ::testing::Values(EraseCase{1, 0xFFFE}, EraseCase{2, 0xFFFD}, EraseCase{0, 0xFFFF},
                                            EraseCase{3, 0xFFFF}),
-                         [](const auto& info) { return "Sector" + std::to_string(info.param.sector); });
+                         [](const auto& test) { return "Sector" + std::to_string(test.param.sector); });
 
 TEST_F(FlashPrimitivesTest, EraseReallyErasesTheSector) {
     plugInAndOpen();
@@ -84,12 +84,14 @@ TEST_P(EraseWaitTest, WaitsInStepsOfOneHundredMilliseconds) {
     EXPECT_EQ(window.updates - updatesBefore, steps);
     std::vector<platform::Clock::Duration> sleeps = programSleeps();
     ASSERT_GE(sleeps.size(), static_cast<std::size_t>(steps));
-    EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.begin() + steps, [](auto sleep) { return sleep == 100ms; }));
+    EXPECT_TRUE(
+        std::all_of(sleeps.begin(), sleeps.begin() + steps, [](auto sleep) { return sleep == 100ms; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(PollTimeouts, EraseWaitTest,
-                         ::testing::Values(WaitCase{250, 2}, WaitCase{99, 0}, WaitCase{0, 0}, WaitCase{70000, 700}),
-                         [](const auto& info) { return std::to_string(info.param.pollTimeoutMs) + "ms"; });
+                         ::testing::Values(WaitCase{250, 2}, WaitCase{99, 0}, WaitCase{0, 0},
+                                           WaitCase{70000, 700}),
+                         [](const auto& test) { return std::to_string(test.param.pollTimeoutMs) + "ms"; });
 
 TEST_F(FlashPrimitivesTest, BlockIsWrittenAfterOneWaitOfThePollTime) {
     plugInAndOpen({.programPollTimeoutMs = 5});
@@ -102,11 +104,11 @@ TEST_F(FlashPrimitivesTest, BlockIsWrittenAfterOneWaitOfThePollTime) {
     ASSERT_TRUE(primitives.ProgramBlock(first, 0xE000));
     // The next block starts from dfuDNLOAD-IDLE.
     ASSERT_TRUE(primitives.ProgramBlock(second, 0xE008));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Getstatus", "Dnload @E000 8", "Getstatus", "Getstatus", "Getstatus",
-                                                 "Dnload @E008 8", "Getstatus", "Getstatus"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Getstatus", "Dnload @E000 8", "Getstatus", "Getstatus",
+                                                 "Getstatus", "Dnload @E008 8", "Getstatus", "Getstatus"}));
     EXPECT_EQ(programSleeps(), (std::vector<platform::Clock::Duration>{5ms, 5ms}));
-    EXPECT_EQ(bus.memory(device, 0xE000, 16), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                                         14, 15, 16}));
+    EXPECT_EQ(bus.memory(device, 0xE000, 16),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(bus.status(device).bState, dfuDNLOAD_IDLE);
 }
 
@@ -154,7 +156,8 @@ TEST_P(PrimitiveFailureTest, ShowsItsLinesAndClosesTheDevice) {
         bus.clearLog();
     }
     GetParam().inject(bus);
-    bool result = GetParam().erase ? primitives.EraseSector(1) : primitives.ProgramBlock(flash::Block{0}, 0xC000);
+    bool result =
+        GetParam().erase ? primitives.EraseSector(1) : primitives.ProgramBlock(flash::Block{0}, 0xC000);
     EXPECT_FALSE(result);
     EXPECT_EQ(window.message1, GetParam().line1);
     EXPECT_EQ(window.message2, GetParam().line2 ? GetParam().line2 : kInjectedCodeLine);
@@ -175,31 +178,35 @@ constexpr const char* kNotCorrect = "Error: State or Status are not correct.";
 INSTANTIATE_TEST_SUITE_P(
     Failures, PrimitiveFailureTest,
     ::testing::Values(
-        FailureCase{"EraseStatusRead", true, failing(ApiFunction::Getstatus, 1), "QVDFU_GetStatus command failed.",
-                    nullptr},
+        FailureCase{"EraseStatusRead", true, failing(ApiFunction::Getstatus, 1),
+                    "QVDFU_GetStatus command failed.", nullptr},
         FailureCase{"EraseIdleCheck", true, reporting(1, dfuDNLOAD_IDLE), kNotCorrect, "(must be IDLE/OK)"},
         FailureCase{"EraseIdleCheckStatus", true, reporting(1, dfuIDLE, DFU_STATUS_errTARGET), kNotCorrect,
                     "(must be IDLE/OK)"},
-        FailureCase{"EraseRequest", true, failing(ApiFunction::Dnload, 1), "QVDFU_Dnload command failed.", nullptr},
-        FailureCase{"EraseBusyCheck", true, reporting(2, dfuDNLOAD_IDLE), kNotCorrect, "(must be DOWNLOAD_BUSY/OK)"},
+        FailureCase{"EraseRequest", true, failing(ApiFunction::Dnload, 1), "QVDFU_Dnload command failed.",
+                    nullptr},
+        FailureCase{"EraseBusyCheck", true, reporting(2, dfuDNLOAD_IDLE), kNotCorrect,
+                    "(must be DOWNLOAD_BUSY/OK)"},
         FailureCase{"EraseDownloadIdleCheck", true, reporting(3, dfuDNLOAD_IDLE, DFU_STATUS_errERASE),
                     "Error: State or Status are not OK.", "(must be DOWNLOAD_IDLE/OK)"},
-        FailureCase{"EraseAbort", true, failing(ApiFunction::Abort, 1), "QVDFU_Abort command failed.", nullptr},
-        FailureCase{"EraseFinalStatusRead", true, failing(ApiFunction::Getstatus, 4), "QVDFU_GetStatus command failed.",
+        FailureCase{"EraseAbort", true, failing(ApiFunction::Abort, 1), "QVDFU_Abort command failed.",
                     nullptr},
+        FailureCase{"EraseFinalStatusRead", true, failing(ApiFunction::Getstatus, 4),
+                    "QVDFU_GetStatus command failed.", nullptr},
         FailureCase{"BlockCheckWhileBusy", false, reporting(1, dfuDNBUSY), kNotCorrect,
                     "(must be IDLE or DOWNLOAD_IDLE/OK)"},
-        FailureCase{"BlockDownload", false, failing(ApiFunction::Dnload, 1), "QVDFU_Dnload command failed.", nullptr},
+        FailureCase{"BlockDownload", false, failing(ApiFunction::Dnload, 1), "QVDFU_Dnload command failed.",
+                    nullptr},
         FailureCase{"BlockBusyCheck", false, reporting(2, dfuERROR, DFU_STATUS_errPROG), kNotCorrect,
                     "(must be DOWNLOAD_BUSY/OK)"},
-        FailureCase{"BlockDownloadIdleCheck", false, reporting(3, dfuDNBUSY), "Error: State or Status are not OK.",
-                    "(must be DOWNLOAD_IDLE/OK)"},
+        FailureCase{"BlockDownloadIdleCheck", false, reporting(3, dfuDNBUSY),
+                    "Error: State or Status are not OK.", "(must be DOWNLOAD_IDLE/OK)"},
         FailureCase{"BlockWhenTheCloseFails", false,
                     [](SimulatedBus& bus) {
                         bus.failCall(ApiFunction::Dnload, 1, kInjectedCode);
                         bus.failCall(ApiFunction::Close, 1, kInjectedCode);
                     },
                     "QVDFU_Close command failed.", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

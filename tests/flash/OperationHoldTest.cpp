@@ -9,7 +9,7 @@ namespace {
 using namespace support;
 
 class OperationHoldTest : public OperationFixture {
-protected:
+  protected:
     // Calls made after the operation's last close: the deferred refresh.
     std::vector<std::string> callsAfterTheOperation() const {
         std::vector<std::string> log = calls();
@@ -66,7 +66,8 @@ TEST_F(OperationHoldTest, DeviceAttachedDuringTheReadersErrorBoxIsListedAfterThe
 
     ASSERT_EQ(window.errorBoxes.size(), 1u);
     std::vector<std::string> log = calls();
-    EXPECT_EQ((std::vector<std::string>(log.begin(), log.begin() + 2)), (std::vector<std::string>{"Open 0", "Close"}));
+    EXPECT_EQ((std::vector<std::string>(log.begin(), log.begin() + 2)),
+              (std::vector<std::string>{"Open 0", "Close"}));
     EXPECT_EQ(std::ranges::count(callsAfterTheOperation(), "Enum"), 1);
     EXPECT_EQ(window.rows.size(), 2u);
 }

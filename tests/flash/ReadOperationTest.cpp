@@ -25,8 +25,10 @@ TEST_F(ReadOperationTest, BothSectorsAreReadSectorOneFirstAndSavedAsOneRange) {
     logic.BtnReadClick();
 
     std::vector<std::string> expected{"Open 0", "Getstatus"};
-    for (const auto& upload : uploadsFrom(0xE000, 512)) expected.push_back(upload);
-    for (const auto& upload : uploadsFrom(0xC000, 1024)) expected.push_back(upload);
+    for (const auto& upload : uploadsFrom(0xE000, 512))
+        expected.push_back(upload);
+    for (const auto& upload : uploadsFrom(0xC000, 1024))
+        expected.push_back(upload);
     expected.push_back("Close");
     EXPECT_EQ(calls(), expected);
 
@@ -150,6 +152,6 @@ TEST_P(WithoutATickedSector, NothingIsOpened) {
 INSTANTIATE_TEST_SUITE_P(Operations, WithoutATickedSector,
                          ::testing::Values(Operation{"Read", &flash::MainLogic::BtnReadClick},
                                            Operation{"Write", &flash::MainLogic::BtnWriteClick}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

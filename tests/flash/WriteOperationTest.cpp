@@ -1,6 +1,7 @@
 // Write: an S-record file loaded, the ticked sectors erased, every block that holds data programmed.
 #include <algorithm>
 
+#include "device/FlashLayout.h"
 #include "srec/FileError.h"
 #include "support/OperationFixture.h"
 #include "vondrel/Settings.h"
@@ -11,7 +12,7 @@ using namespace support;
 using device::Sector;
 
 class WriteOperationTest : public OperationFixture {
-protected:
+  protected:
     std::vector<CallRecord> downloadsAt(std::uint16_t block) const {
         std::vector<CallRecord> matching;
         for (const CallRecord& call : callsOf(ApiFunction::Dnload)) {
@@ -23,9 +24,8 @@ protected:
     }
     std::size_t blockDownloads() const {
         auto downloads = callsOf(ApiFunction::Dnload);
-        return static_cast<std::size_t>(std::ranges::count_if(downloads, [](const CallRecord& call) {
-            return call.length == device::kBlockSize;
-        }));
+        return static_cast<std::size_t>(std::ranges::count_if(
+            downloads, [](const CallRecord& call) { return call.length == device::kBlockSize; }));
     }
 };
 
@@ -42,20 +42,22 @@ std::vector<std::uint8_t> bytesFrom(std::uint8_t first, std::size_t count) {
 TEST_F(WriteOperationTest, ProgramsOnlyTheBlocksThatHoldData) {
     std::string file;
     for (std::uint16_t offset = 0; offset < 256; offset += 32) {
-        file += s1Record(static_cast<std::uint16_t>(0xC000 + offset), bytesFrom(static_cast<std::uint8_t>(offset), 32));
+        file += s1Record(static_cast<std::uint16_t>(0xC000 + offset),
+                         bytesFrom(static_cast<std::uint8_t>(offset), 32));
     }
     writeFile(loadedFile, file + "S9030000FC");
     logic.BtnWriteClick();
 
     ASSERT_EQ(downloadsAt(0xFFFE).size(), 1u);
     ASSERT_EQ(downloadsAt(0xFFFD).size(), 1u);
-    EXPECT_EQ(downloadsAt(0xFFFE)[0].data, std::vector<std::uint8_t>(vondrel::kEraseUnlockKey.begin(),
-                                                                     vondrel::kEraseUnlockKey.end()));
+    EXPECT_EQ(downloadsAt(0xFFFE)[0].data,
+              std::vector<std::uint8_t>(vondrel::kEraseUnlockKey.begin(), vondrel::kEraseUnlockKey.end()));
     EXPECT_EQ(blockDownloads(), 32u);
     EXPECT_EQ(downloadsAt(0xC0F8).size(), 1u);
     EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 2u + 1u);  // one per erase, one at the end
     std::vector<std::string> log = calls();
-    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), (std::vector<std::string>{"Abort", "Close"}));
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Abort", "Close"}));
     EXPECT_EQ(deviceMemory(0xC000, 256), bytesFrom(0, 256));
     EXPECT_EQ(deviceMemory(0xC100, 0x2000 - 0x100), std::vector<std::uint8_t>(0x2000 - 0x100, 0xFF));
     EXPECT_EQ(deviceMemory(0xE000, 0x1000), std::vector<std::uint8_t>(0x1000, 0xFF));
@@ -93,7 +95,8 @@ TEST_F(WriteOperationTest, FailedEraseOfSectorOneStillStartsSectorTwo) {
     writeFile(loadedFile, s1Record(0xC000, {1}));
     bus.failCall(ApiFunction::Dnload, 1, kInjectedCode);
     logic.BtnWriteClick();
-    EXPECT_NE(std::ranges::find(window.message1Log, "Error: Cannot erase Sector 1."), window.message1Log.end());
+    EXPECT_NE(std::ranges::find(window.message1Log, "Error: Cannot erase Sector 1."),
+              window.message1Log.end());
     EXPECT_EQ(window.message1Log.back(), "Error: Cannot go in DFU_IDLE state.");
     EXPECT_EQ(window.message2, "(erasing sector 2 aborted)");
     EXPECT_EQ(*(window.message1Log.end() - 2), "Erasing Sector 2...");
@@ -122,7 +125,8 @@ TEST_F(WriteOperationTest, EraseLeftOpenStillGetsTheClosingAbort) {
     EXPECT_EQ(window.message1, "Error: Cannot erase Sector 1.");
     EXPECT_EQ(blockDownloads(), 0u);
     std::vector<std::string> log = calls();
-    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), (std::vector<std::string>{"Abort", "Close"}));
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Abort", "Close"}));
 }
 
 TEST_F(WriteOperationTest, CancelledOpenDialogClosesTheDeviceAgain) {
@@ -136,7 +140,8 @@ TEST_F(WriteOperationTest, CancelledOpenDialogClosesTheDeviceAgain) {
 TEST_F(WriteOperationTest, RefusedFileIsShownThenNothingIsErased) {
     writeFile(loadedFile, s1Record(0xE000, {1}) + "S5030001FB\r\n");
     logic.BtnWriteClick();
-    EXPECT_EQ(window.errorBoxes, (std::vector<std::string>{"Only S1 format is allowed in S19 file at line 2."}));
+    EXPECT_EQ(window.errorBoxes,
+              (std::vector<std::string>{"Only S1 format is allowed in S19 file at line 2."}));
     EXPECT_EQ(window.message1, "Error: Cannot read the S19 file.");
     EXPECT_EQ(window.message2, "");
     EXPECT_EQ(calls(), (std::vector<std::string>{"Open 0", "Close"}));

@@ -15,17 +15,28 @@ std::string transfer(const char* name, const CallRecord& call) {
 
 std::string describe(const CallRecord& call) {
     switch (call.function) {
-        case ApiFunction::EnumGetNbDevices: return "Enum";
-        case ApiFunction::HandleDeviceChange: return "HandleDeviceChange";
-        case ApiFunction::GetDeviceDescriptor: return "Descriptor " + std::to_string(call.index);
-        case ApiFunction::GetStringDescriptor: return "String " + std::to_string(call.index);
-        case ApiFunction::Open: return "Open " + std::to_string(call.index);
-        case ApiFunction::Close: return "Close";
-        case ApiFunction::Upload: return transfer("Upload", call);
-        case ApiFunction::Dnload: return transfer("Dnload", call);
-        case ApiFunction::Getstatus: return "Getstatus";
-        case ApiFunction::Clrstatus: return "Clrstatus";
-        case ApiFunction::Abort: return "Abort";
+        case ApiFunction::EnumGetNbDevices:
+            return "Enum";
+        case ApiFunction::HandleDeviceChange:
+            return "HandleDeviceChange";
+        case ApiFunction::GetDeviceDescriptor:
+            return "Descriptor " + std::to_string(call.index);
+        case ApiFunction::GetStringDescriptor:
+            return "String " + std::to_string(call.index);
+        case ApiFunction::Open:
+            return "Open " + std::to_string(call.index);
+        case ApiFunction::Close:
+            return "Close";
+        case ApiFunction::Upload:
+            return transfer("Upload", call);
+        case ApiFunction::Dnload:
+            return transfer("Dnload", call);
+        case ApiFunction::Getstatus:
+            return "Getstatus";
+        case ApiFunction::Clrstatus:
+            return "Clrstatus";
+        case ApiFunction::Abort:
+            return "Abort";
     }
     return "?";
 }

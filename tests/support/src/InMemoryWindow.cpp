@@ -47,9 +47,15 @@ std::uint32_t InMemoryWindow::deviceIndexOfRow(int row) const {
 
 void InMemoryWindow::setInfoText(device::InfoField field, const std::string& text) {
     switch (field) {
-        case device::InfoField::Product: product = text; break;
-        case device::InfoField::Version: version = text; break;
-        case device::InfoField::Size: size = text; break;
+        case device::InfoField::Product:
+            product = text;
+            break;
+        case device::InfoField::Version:
+            version = text;
+            break;
+        case device::InfoField::Size:
+            size = text;
+            break;
     }
 }
 

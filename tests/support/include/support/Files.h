@@ -9,7 +9,7 @@ namespace support {
 
 // A folder of the test's own, removed with everything in it when the object goes.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -17,7 +17,7 @@ public:
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 

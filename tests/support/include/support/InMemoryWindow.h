@@ -15,7 +15,7 @@ namespace support {
 // a test says, and delivers posted messages to the logic when the test pumps them, or, as a modal
 // dialog's message loop does, while a dialog or error box is open.
 class InMemoryWindow final : public device::WindowPort {
-public:
+  public:
     struct Row {
         std::string text;
         std::uint32_t deviceIndex;
@@ -79,7 +79,7 @@ public:
     std::optional<std::string> runOpenDialog() override { return runDialog(openDialog); }
     void showErrorBox(const std::string& message) override;
 
-private:
+  private:
     std::optional<std::string> runDialog(const DialogAnswer& answer);
     Box& box(device::Sector sector) { return sector == device::Sector::One ? sector1 : sector2; }
 

@@ -12,7 +12,7 @@ namespace support {
 
 // The program's logic behind an in-memory window, on a freshly activated simulated bus, in virtual time.
 class LogicWorld {
-public:
+  public:
     LogicWorld() {
         bus.setClock(clock);
         window.deliverTo(logic);
@@ -20,7 +20,9 @@ public:
 
     // The calls since the last clearLog, as short lines.
     std::vector<std::string> calls() const { return describe(bus.callLog()); }
-    std::vector<CallRecord> callsOf(ApiFunction function) const { return support::callsOf(bus.callLog(), function); }
+    std::vector<CallRecord> callsOf(ApiFunction function) const {
+        return support::callsOf(bus.callLog(), function);
+    }
 
     // Starts the program (the window's creation) and forgets the calls it made.
     void start() {
@@ -40,7 +42,8 @@ class LogicFixture : public ::testing::Test, protected LogicWorld {};
 inline constexpr std::uint32_t kInjectedCode = 0x00C0FFEE;
 inline constexpr const char* kInjectedCodeLine = "Error #00C0FFEEh";
 
-inline DfuStatus statusOf(std::uint8_t bState, std::uint8_t bStatus = DFU_STATUS_OK, std::uint32_t pollMs = 0) {
+inline DfuStatus statusOf(std::uint8_t bState, std::uint8_t bStatus = DFU_STATUS_OK,
+                          std::uint32_t pollMs = 0) {
     return DfuStatus{bStatus,
                      {static_cast<std::uint8_t>(pollMs), static_cast<std::uint8_t>(pollMs >> 8),
                       static_cast<std::uint8_t>(pollMs >> 16)},

@@ -8,7 +8,7 @@ namespace support {
 // One 16 KB device, listed and read as the program starts, with both sectors ticked; the file dialogs
 // answer with a file in a folder of the test's own.
 class OperationWorld : public LogicWorld {
-public:
+  public:
     explicit OperationWorld(const qv8dfu::sim::DeviceSpec& spec = {}) : device(bus.attach(spec)) {
         start();
         window.saveDialog = [this] { return std::optional<std::string>(savedFile); };
