@@ -133,6 +133,9 @@ void replaceRegularFile(const std::string& fileName, std::string_view contents, 
             throwCannotCreate(fileName);
         }
     }
+    if (!target.has_filename()) {
+        throwCannotCreate(fileName);
+    }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) {
         folder = ".";

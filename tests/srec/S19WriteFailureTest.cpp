@@ -49,6 +49,13 @@ TEST_F(FailedSave, FolderThatDoesNotExist) {
     EXPECT_TRUE(folder_.entries().empty());
 }
 
+TEST_F(FailedSave, NameWithoutAFileName) {
+    for (const std::string& fileName : {std::string(), folder_.file("missing/")}) {
+        expectSaveFails(fileName, "Cannot create file " + fileName);
+    }
+    EXPECT_TRUE(folder_.entries().empty());
+}
+
 TEST_F(FailedSave, NameOfAFolder) {
     const std::string fileName = folder_.file("saved.s19");
     std::filesystem::create_directory(fileName);
