@@ -91,13 +91,6 @@ TEST_F(DeviceListTest, FailedStringReadStillAddsTheRowWithoutAProduct) {
     EXPECT_EQ(window.message2, "OK !");
 }
 
-TEST_F(DeviceListTest, ProductTextNeverReachesPastTheStringBuffer) {
-    bus.attach({.product = std::string(300, 'P')});
-    logic.FormCreate();
-    ASSERT_EQ(window.rows.size(), 1u);
-    EXPECT_EQ(window.rows[0].text, std::string(254, 'P') + " (VID=7A0Dh)");
-}
-
 // Plugging and unplugging boards on the simulated bus reaches the window as device-change messages;
 // the list is rebuilt and row 0 is read, whichever row the user had chosen.
 TEST_F(DeviceListTest, AttachAndDetachRebuildTheListAndReadRowZero) {

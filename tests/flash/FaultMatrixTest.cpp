@@ -53,8 +53,9 @@ std::string hex4(std::uint16_t value) {
 }
 
 // What the lines say when the call at this position of a successful Write fails. The successful run is
-// Open, then for each sector: a status read (getting idle), six calls of the erase, four per programmed
-// block; then the closing abort and the close.
+// Open, then for each sector: getting idle (a status read, and an abort and a second read when the
+// device was not idle), six calls of the erase, four per programmed block; then the closing abort and
+// the close.
 Lines expectedAfterWriteFailure(const std::vector<CallRecord>& log, std::size_t failed) {
     if (failed == 0) {
         return failedCall("QVDFU_Open");
@@ -65,27 +66,31 @@ Lines expectedAfterWriteFailure(const std::vector<CallRecord>& log, std::size_t 
     if (failed == log.size() - 2) {
         return failedCall("QVDFU_Abort");
     }
+    auto isBlockDownload = [&](std::size_t position) {
+        return position < log.size() && log[position].function == ApiFunction::Dnload &&
+               log[position].length == device::kBlockSize;
+    };
     std::size_t position = 1;
     for (int sector = 1; sector <= 2; ++sector) {
         std::string k = std::to_string(sector);
-        if (failed == position) {
+        std::size_t gettingIdle = log[position + 1].function == ApiFunction::Getstatus ? 1 : 3;
+        if (failed < position + gettingIdle) {
             return {"Error: Cannot go in DFU_IDLE state.", "(erasing sector " + k + " aborted)"};
         }
-        if (failed <= position + 6) {
+        position += gettingIdle;
+        if (failed < position + 6) {
             // The erase fails and closes the device: sector 2 then cannot get idle.
             if (sector == 1) {
                 return {"Error: Cannot go in DFU_IDLE state.", "(erasing sector 2 aborted)"};
             }
             return {"Error: Cannot erase Sector 2.", ""};
         }
-        position += 7;
-        while (position + 1 < log.size() && log[position + 1].function == ApiFunction::Dnload &&
-               log[position + 1].length == device::kBlockSize) {
+        position += 6;
+        for (; isBlockDownload(position + 1); position += 4) {
             if (failed < position + 4) {
                 return {"Error: Programmation failed at @" + hex4(log[position + 1].blockNumber) + "h.",
                         "(writing sector " + k + " aborted)"};
             }
-            position += 4;
         }
     }
     ADD_FAILURE() << "no step of the Write holds call " << failed;
@@ -97,6 +102,7 @@ Lines expectedAfterReadFailure(const std::vector<CallRecord>& log, std::size_t f
         case ApiFunction::Open:
             return failedCall("QVDFU_Open");
         case ApiFunction::Getstatus:
+        case ApiFunction::Abort:
             return {"Error: Cannot go in DFU_IDLE state.", ""};
         case ApiFunction::Upload:
             return failedCall("QVDFU_Upload");

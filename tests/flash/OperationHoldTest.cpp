@@ -66,8 +66,9 @@ TEST_F(OperationHoldTest, DeviceAttachedDuringTheReadersErrorBoxIsListedAfterThe
 
     ASSERT_EQ(window.errorBoxes.size(), 1u);
     std::vector<std::string> log = calls();
-    EXPECT_EQ((std::vector<std::string>(log.begin(), log.begin() + 2)),
-              (std::vector<std::string>{"Open 0", "Close"}));
+    auto close = std::ranges::find(log, "Close");
+    EXPECT_EQ(std::count(log.begin(), close, "Enum"), 0);
+    EXPECT_EQ(std::count(log.begin(), close, "Open 0"), 1);
     EXPECT_EQ(std::ranges::count(callsAfterTheOperation(), "Enum"), 1);
     EXPECT_EQ(window.rows.size(), 2u);
 }

@@ -24,7 +24,8 @@ std::vector<std::string> uploadsFrom(std::uint16_t first, int count) {
 TEST_F(ReadOperationTest, BothSectorsAreReadSectorOneFirstAndSavedAsOneRange) {
     logic.BtnReadClick();
 
-    std::vector<std::string> expected{"Open 0", "Getstatus"};
+    // The information read left the device in dfuUPLOAD-IDLE: one abort brings it back to dfuIDLE.
+    std::vector<std::string> expected{"Open 0", "Getstatus", "Abort", "Getstatus"};
     for (const auto& upload : uploadsFrom(0xE000, 512))
         expected.push_back(upload);
     for (const auto& upload : uploadsFrom(0xC000, 1024))
@@ -87,7 +88,7 @@ TEST_F(ReadOperationTest, CancelledSaveDialogClosesTheDeviceAgain) {
     logic.BtnReadClick();
     EXPECT_EQ(window.message1, "Please select a file first.");
     EXPECT_EQ(window.message2, "");
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Open 0", "Getstatus", "Close"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Open 0", "Getstatus", "Abort", "Getstatus", "Close"}));
 }
 
 TEST_F(ReadOperationTest, DeviceThatDoesNotGetIdleEndsTheRead) {

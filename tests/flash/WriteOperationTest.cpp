@@ -54,7 +54,8 @@ TEST_F(WriteOperationTest, ProgramsOnlyTheBlocksThatHoldData) {
               std::vector<std::uint8_t>(vondrel::kEraseUnlockKey.begin(), vondrel::kEraseUnlockKey.end()));
     EXPECT_EQ(blockDownloads(), 32u);
     EXPECT_EQ(downloadsAt(0xC0F8).size(), 1u);
-    EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 2u + 1u);  // one per erase, one at the end
+    // One to leave the dfuUPLOAD-IDLE of the information read, one per erase, one at the end.
+    EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 1u + 2u + 1u);
     std::vector<std::string> log = calls();
     EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
               (std::vector<std::string>{"Abort", "Close"}));
@@ -65,8 +66,8 @@ TEST_F(WriteOperationTest, ProgramsOnlyTheBlocksThatHoldData) {
     EXPECT_EQ(window.message1, "Writing Sector 2...");
     EXPECT_EQ(window.message2, "OK !");
     EXPECT_EQ(window.progressPosition, 0);
-    // Sector 1's 512 steps ran all the same.
-    EXPECT_EQ(std::ranges::count(window.progressPositions, 512), 1);
+    // Every step of both sectors ran, blank or not: each erase's 0, each loop's steps and its 0.
+    EXPECT_EQ(window.progressPositions.size(), (1u + 512u + 1u) + (1u + 1024u + 1u));
 }
 
 TEST_F(WriteOperationTest, BlockWithOneByteOfDataIsProgrammedWhole) {
@@ -87,7 +88,7 @@ TEST_F(WriteOperationTest, FailedBlockEndsTheWriteWithoutAbortOrLaterSector) {
     EXPECT_EQ(window.message2, "(writing sector 1 aborted)");
     EXPECT_EQ(window.progressPosition, 3);
     EXPECT_TRUE(downloadsAt(0xFFFD).empty());
-    EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 1u);  // the erase's own
+    EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 2u);  // getting idle, and the erase's own
     EXPECT_EQ(calls().back(), "Close");
 }
 
@@ -100,7 +101,7 @@ TEST_F(WriteOperationTest, FailedEraseOfSectorOneStillStartsSectorTwo) {
     EXPECT_EQ(window.message1Log.back(), "Error: Cannot go in DFU_IDLE state.");
     EXPECT_EQ(window.message2, "(erasing sector 2 aborted)");
     EXPECT_EQ(*(window.message1Log.end() - 2), "Erasing Sector 2...");
-    EXPECT_TRUE(callsOf(ApiFunction::Abort).empty());
+    EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 1u);  // only the one that got the device idle
 }
 
 TEST_F(WriteOperationTest, FailedEraseOfTheOnlySectorSendsNoAbortToAClosedDevice) {
@@ -110,7 +111,7 @@ TEST_F(WriteOperationTest, FailedEraseOfTheOnlySectorSendsNoAbortToAClosedDevice
     logic.BtnWriteClick();
     EXPECT_EQ(window.message1, "Error: Cannot erase Sector 1.");
     EXPECT_EQ(window.message2, "");
-    EXPECT_TRUE(callsOf(ApiFunction::Abort).empty());
+    EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 1u);  // only the one that got the device idle
     EXPECT_EQ(blockDownloads(), 0u);
 }
 
@@ -157,7 +158,7 @@ TEST_F(WriteOperationTest, MissingFileIsAFileErrorAndNothingIsErased) {
 TEST_F(WriteOperationTest, FailedClosingAbortIsShown) {
     writeFile(loadedFile, s1Record(0xE000, {1}));
     window.tick(Sector::Two, false);
-    bus.failCall(ApiFunction::Abort, 2, kInjectedCode);  // after the erase's own
+    bus.failCall(ApiFunction::Abort, 3, kInjectedCode);  // after getting idle and the erase's own
     logic.BtnWriteClick();
     EXPECT_EQ(window.message1, "QVDFU_Abort command failed.");
     EXPECT_EQ(window.message2, kInjectedCodeLine);

@@ -12,6 +12,7 @@
 #include "platform/WindowMessages.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "uQV8DFU.h"
+#include "vondrel/Settings.h"
 
 namespace {
 
@@ -355,6 +356,28 @@ TEST_F(SimulatedBusTest, StatusShowsWhatTheNextStatusReadWillSee) {
     ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
     EXPECT_EQ(std::memcmp(&status, &predicted, sizeof status), 0)
         << "looking changed what the device reports";
+}
+
+// A status read that comes before the busy time is over waits on the bus until the device has finished,
+// so the host is slowed down, not failed; no sleep of the host's is recorded for it.
+TEST_F(SimulatedBusTest, EarlyStatusReadIsAnsweredWhenTheDeviceHasFinished) {
+    DeviceSpec slow;
+    slow.erasePollTimeoutMs = 250;
+    bus_.detach(device_);
+    device_ = bus_.attach(slow);
+    open();
+    const std::uint8_t key[2] = {vondrel::kEraseUnlockKey[0], vondrel::kEraseUnlockKey[1]};
+    ASSERT_EQ(QVDFU_Dnload(&handle_, key, 2, 0xFFFE), QVDFU_SUCCESS);
+    DfuStatus status{};
+    ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+    ASSERT_EQ(status.bState, dfuDNBUSY);
+    auto busySince = clock_.now();
+    clock_.advance(std::chrono::milliseconds(200));
+
+    ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+    EXPECT_EQ(status.bState, dfuDNLOAD_IDLE);
+    EXPECT_EQ(clock_.now() - busySince, std::chrono::milliseconds(250));
+    EXPECT_TRUE(clock_.sleeps().empty());
 }
 
 }  // namespace

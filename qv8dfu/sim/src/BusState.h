@@ -35,17 +35,17 @@ class BusState final : public ApiHooks {
     void setClock(platform::Clock& clock);
     void setLatency(std::chrono::microseconds latency);
 
-    // Runs fn on the device's loader under the lock, with the bus time; throws std::invalid_argument
+    // Runs fn on the device's loader under the lock; throws std::invalid_argument
     // when the device is not attached.
     template <typename Fn>
     auto withLoader(DeviceId device, Fn fn) const {
         std::lock_guard lock(mutex_);
-        return fn(loaderOf(device), clock_->now());
+        return fn(loaderOf(device));
     }
     template <typename Fn>
     auto withLoader(DeviceId device, Fn fn) {
         std::lock_guard lock(mutex_);
-        return fn(loaderOf(device), clock_->now());
+        return fn(loaderOf(device));
     }
 
     void failCall(ApiFunction function, unsigned n, std::uint32_t code);

@@ -308,6 +308,9 @@ TransferResult BusState::transfer(DeviceKey device, const SetupPacket& setup, st
         } else {
             SimulatedLoader::Answer answer = found->loader.controlRequest(setup, data, now);
             result = {answer.stalled ? TransportError::Stall : TransportError::None, answer.length};
+            if (answer.readyAt > now) {
+                deadline = std::max(deadline.value_or(now), answer.readyAt);
+            }
         }
         if (found->vanishCountdown && --*found->vanishCountdown == 0) {
             vanished = detachLocked(found->id);
@@ -353,25 +356,24 @@ void SimulatedBus::setLatency(std::chrono::microseconds latency) {
 
 std::vector<std::uint8_t> SimulatedBus::memory(DeviceId device, std::uint16_t address,
                                                std::size_t length) const {
-    return state_.withLoader(
-        device, [&](const SimulatedLoader& loader, auto) { return loader.memory(address, length); });
+    return state_.withLoader(device,
+                             [&](const SimulatedLoader& loader) { return loader.memory(address, length); });
 }
 
 void SimulatedBus::poke(DeviceId device, std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
-    state_.withLoader(device, [&](SimulatedLoader& loader, auto) { loader.poke(address, bytes); });
+    state_.withLoader(device, [&](SimulatedLoader& loader) { loader.poke(address, bytes); });
 }
 
 DfuStatus SimulatedBus::status(DeviceId device) const {
-    return state_.withLoader(device,
-                             [](const SimulatedLoader& loader, auto now) { return loader.status(now); });
+    return state_.withLoader(device, [](const SimulatedLoader& loader) { return loader.status(); });
 }
 
 void SimulatedBus::setState(DeviceId device, std::uint8_t bState, std::uint8_t bStatus) {
-    state_.withLoader(device, [&](SimulatedLoader& loader, auto) { loader.setState(bState, bStatus); });
+    state_.withLoader(device, [&](SimulatedLoader& loader) { loader.setState(bState, bStatus); });
 }
 
 unsigned SimulatedBus::eraseCount(DeviceId device) const {
-    return state_.withLoader(device, [](const SimulatedLoader& loader, auto) { return loader.eraseCount(); });
+    return state_.withLoader(device, [](const SimulatedLoader& loader) { return loader.eraseCount(); });
 }
 
 void SimulatedBus::failCall(ApiFunction function, unsigned n, std::uint32_t code) {

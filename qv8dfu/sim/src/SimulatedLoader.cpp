@@ -268,7 +268,7 @@ SimulatedLoader::Answer SimulatedLoader::getstatus(std::span<std::uint8_t> data,
     if (data.size() < dfu::kStatusLength) {
         return stalled();
     }
-    StatusStep step = statusAt(now);
+    StatusStep step = nextStatus();
     if (step.startsBusyTime) {
         busyUntil_ = now + std::chrono::milliseconds(operation_->pollTimeoutMs);
     }
@@ -278,10 +278,10 @@ SimulatedLoader::Answer SimulatedLoader::getstatus(std::span<std::uint8_t> data,
     }
     state_ = step.report.bState;
     std::memcpy(data.data(), &step.report, dfu::kStatusLength);
-    return {false, dfu::kStatusLength};
+    return {false, dfu::kStatusLength, step.completes ? std::max(now, busyUntil_) : now};
 }
 
-SimulatedLoader::StatusStep SimulatedLoader::statusAt(Time now) const {
+SimulatedLoader::StatusStep SimulatedLoader::nextStatus() const {
     StatusStep step;
     step.report.bStatus = status_;
     step.report.bState = state_;
@@ -290,10 +290,6 @@ SimulatedLoader::StatusStep SimulatedLoader::statusAt(Time now) const {
         step.startsBusyTime = true;
         step.report.bState = dfuDNBUSY;
         pollTimeoutMs = operation_->pollTimeoutMs;
-    } else if (state_ == dfuDNBUSY && now < busyUntil_) {
-        // Still busy: the time left, in whole milliseconds rounded up.
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(busyUntil_ - now);
-        pollTimeoutMs = static_cast<std::uint32_t>(left.count());
     } else if (state_ == dfuDNBUSY) {
         step.completes = true;
         step.report.bState = dfuDNLOAD_IDLE;
@@ -304,8 +300,8 @@ SimulatedLoader::StatusStep SimulatedLoader::statusAt(Time now) const {
     return step;
 }
 
-DfuStatus SimulatedLoader::status(Time now) const {
-    return statusAt(now).report;
+DfuStatus SimulatedLoader::status() const {
+    return nextStatus().report;
 }
 
 void SimulatedLoader::complete(const Operation& operation) {

@@ -29,12 +29,14 @@ namespace qv8dfu::sim {
 //   DFU_DNLOAD in dfuIDLE or dfuDNLOAD-IDLE, 1 to 8 bytes. Block number 0xFFFE / 0xFFFD / 0xFFFF with
 //     2 bytes of data: erase sector 1 / sector 2 / both, if the data is the erase unlock key. Any other
 //     block number: program the bytes at that device address. Then dfuDNLOAD-SYNC; the next
-//     DFU_GETSTATUS reports dfuDNBUSY with the erase or program poll timeout, and the device stays busy
-//     until that time has passed on the bus clock (a DFU_GETSTATUS meanwhile reports dfuDNBUSY again, with
-//     the time left); the first DFU_GETSTATUS after it carries out the operation and reports
-//     dfuDNLOAD-IDLE. A download that cannot be carried out puts the device in dfuERROR at once:
-//     a wrong unlock key errERASE, bytes outside the flash (the loader's 4 KB included) errADDRESS,
-//     bytes that are not all erased (0xFF) errCHECK_ERASED.
+//     DFU_GETSTATUS reports dfuDNBUSY with the erase or program poll timeout, and the device is busy
+//     until that time has passed on the bus clock. The next DFU_GETSTATUS carries out the operation and
+//     reports dfuDNLOAD-IDLE; asked before the busy time is over, the device answers it only when the
+//     time is over (a loader that does its flash work in the foreground leaves the status request
+//     waiting on the bus), so a host that polls a little early is slowed down, not failed. A download that
+//     cannot be carried out puts the device in dfuERROR at once: a wrong unlock key errERASE, bytes outside
+//     the flash (the loader's 4 KB included) errADDRESS, bytes that are not all erased (0xFF)
+//     errCHECK_ERASED.
 //   DFU_UPLOAD in dfuIDLE or dfuUPLOAD-IDLE, 1 to 8 bytes from the device address in the block number
 //     (0xFFFF wraps to 0x0000); then dfuUPLOAD-IDLE.
 //   DFU_GETSTATUS and DFU_GETSTATE in every state.
@@ -69,6 +71,8 @@ class QV8DFU_SIM_API SimulatedLoader {
     struct Answer {
         bool stalled = false;
         std::size_t length = 0;
+        // The device answers no earlier than this: later than the request only while it is busy.
+        Time readyAt{};
     };
     // One control request arriving at time now. data.size() is setup.wLength; an answer to a
     // device-to-host request is written to its front.
@@ -77,8 +81,8 @@ class QV8DFU_SIM_API SimulatedLoader {
     std::vector<std::uint8_t> memory(std::uint16_t address, std::size_t length) const;
     // Writes memory directly, wrapping from 0xFFFF to 0x0000.
     void poke(std::uint16_t address, std::span<const std::uint8_t> bytes);
-    // What a DFU_GETSTATUS at time now would report, without its effect.
-    DfuStatus status(Time now) const;
+    // What the next DFU_GETSTATUS would report, without its effect.
+    DfuStatus status() const;
     // Puts the device in a state with a status; any operation in progress is dropped.
     void setState(std::uint8_t bState, std::uint8_t bStatus);
     // Stalls a request on behalf of the bus: the device enters dfuERROR with errSTALLEDPKT.
@@ -110,7 +114,7 @@ class QV8DFU_SIM_API SimulatedLoader {
     Answer dnload(std::uint16_t blockNumber, std::span<const std::uint8_t> data);
     Answer upload(std::uint16_t blockNumber, std::span<std::uint8_t> data);
     Answer getstatus(std::span<std::uint8_t> data, Time now);
-    StatusStep statusAt(Time now) const;
+    StatusStep nextStatus() const;
     void complete(const Operation& operation);
     void fail(std::uint8_t bStatus);
     Answer stalled();
