@@ -31,12 +31,14 @@ struct ControlReply {
     Outcome outcome = Outcome::Complete;
     std::vector<std::uint8_t> data;
 
-    static ControlReply complete(std::vector<std::uint8_t> bytes = {}) { return {Outcome::Complete, std::move(bytes)}; }
+    static ControlReply complete(std::vector<std::uint8_t> bytes = {}) {
+        return {Outcome::Complete, std::move(bytes)};
+    }
     static ControlReply stall() { return {Outcome::Stall, {}}; }
 };
 
 class EmulatedFunction {
-public:
+  public:
     virtual ~EmulatedFunction() = default;
 
     // The 18-byte device descriptor followed by the complete configuration descriptor (with its

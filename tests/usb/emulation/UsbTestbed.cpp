@@ -1,9 +1,8 @@
 #include "UsbTestbed.h"
 
 // umockdev.h and glib are C headers with C-style casts in their macros; only their functions are used.
-#include <umockdev.h>
-
 #include <sys/ioctl.h>
+#include <umockdev.h>
 // <sys/ioctl.h> must come first: the usbdevfs header uses its _IO macros without including it.
 #include <linux/usbdevice_fs.h>
 
@@ -24,7 +23,7 @@ namespace {
 // Keeps a GObject reference for the life of this object.
 template <typename T>
 class GRef {
-public:
+  public:
     GRef() = default;
     explicit GRef(T* object) : object_(object) {}
     ~GRef() { reset(); }
@@ -42,7 +41,7 @@ public:
     static GRef adopt(T* object) { return GRef(object); }
     T* get() const { return object_; }
 
-private:
+  private:
     void reset() {
         if (object_ != nullptr) {
             g_object_unref(object_);
@@ -52,17 +51,19 @@ private:
     T* object_ = nullptr;
 };
 
-usbdevfs_urb& urbOf(UMockdevIoctlData* data) { return *reinterpret_cast<usbdevfs_urb*>(data->data); }
+usbdevfs_urb& urbOf(UMockdevIoctlData* data) {
+    return *reinterpret_cast<usbdevfs_urb*>(data->data);
+}
 
 // Answers the usbdevfs requests on one device node. umockdev calls it on its own worker thread, one
 // request at a time; unplug() and cutOff() come from the test's thread, hence the mutex.
 class UsbdevfsHandler {
-public:
+  public:
     explicit UsbdevfsHandler(EmulatedFunction& function) : function_(function) {}
 
     void cutOff() {
         std::lock_guard lock(mutex_);
-        gone_ = true;
+        disconnect();
     }
 
     std::vector<unsigned long> unhandled() const {
@@ -76,14 +77,19 @@ public:
         return TRUE;
     }
 
-private:
+  private:
     void handle(UMockdevIoctlClient* client) {
         std::lock_guard lock(mutex_);
         const unsigned long request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         if (gone_) {
-            // What the kernel answers on a file handle whose device has been disconnected.
-            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            // What the kernel answers on a file handle whose device has been disconnected; URBs that
+            // were in flight can still be reaped (USBDEVFS_CAP_REAP_AFTER_DISCONNECT).
+            if ((request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) && !reapable_.empty()) {
+                reap(client, arg);
+            } else {
+                umockdev_ioctl_client_complete(client, -1, ENODEV);
+            }
             return;
         }
         switch (request) {
@@ -126,8 +132,8 @@ private:
     }
 
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-        GRef<UMockdevIoctlData> urbData =
-            GRef<UMockdevIoctlData>::adopt(umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr));
+        GRef<UMockdevIoctlData> urbData = GRef<UMockdevIoctlData>::adopt(
+            umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr));
         usbdevfs_urb& urb = urbOf(urbData.get());
         if (urb.type != USBDEVFS_URB_TYPE_CONTROL || (urb.endpoint & 0x7Fu) != 0 || urb.buffer_length < 8) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
@@ -135,7 +141,8 @@ private:
         }
         const auto length = static_cast<std::size_t>(urb.buffer_length);
         // The buffer is owned by urbData, which writes it back to the client with the URB.
-        UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(urbData.get(), offsetof(usbdevfs_urb, buffer), length, nullptr);
+        UMockdevIoctlData* buffer =
+            umockdev_ioctl_data_resolve(urbData.get(), offsetof(usbdevfs_urb, buffer), length, nullptr);
         std::uint8_t* bytes = buffer->data;
         SetupPacket setup;
         setup.bmRequestType = bytes[0];
@@ -145,7 +152,8 @@ private:
         setup.wLength = static_cast<std::uint16_t>(bytes[6] | (bytes[7] << 8));
         const std::size_t dataLength = std::min<std::size_t>(setup.wLength, length - 8);
         const std::span<const std::uint8_t> dataOut =
-            setup.isDeviceToHost() ? std::span<const std::uint8_t>{} : std::span<const std::uint8_t>(bytes + 8, dataLength);
+            setup.isDeviceToHost() ? std::span<const std::uint8_t>{}
+                                   : std::span<const std::uint8_t>(bytes + 8, dataLength);
 
         ControlReply reply = function_.control(setup, dataOut);
         switch (reply.outcome) {
@@ -170,7 +178,8 @@ private:
                 break;
             case ControlReply::Outcome::Gone:
                 // Accepted, but the device drops off the bus before it answers.
-                gone_ = true;
+                inFlight_.push_back(std::move(urbData));
+                disconnect();
                 break;
         }
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -201,13 +210,30 @@ private:
             return;
         }
         // A cancelled URB is reaped with status -ENOENT, as the kernel reports an unlinked URB.
-        usbdevfs_urb cancelled = urbOf(found->get());
-        cancelled.status = -ENOENT;
-        cancelled.actual_length = 0;
-        umockdev_ioctl_data_update(found->get(), 0, reinterpret_cast<guint8*>(&cancelled), sizeof cancelled);
-        reapable_.push_back(std::move(*found));
+        finish(*found, -ENOENT);
         inFlight_.erase(found);
         umockdev_ioctl_client_complete(client, 0, 0);
+    }
+
+    // Ends an URB that is in flight with a status, and makes it reapable. Its data went back to the
+    // client when it was submitted; the update sends the new status at the reap.
+    void finish(GRef<UMockdevIoctlData>& urbData, int status) {
+        usbdevfs_urb ended = urbOf(urbData.get());
+        ended.status = status;
+        ended.actual_length = 0;
+        umockdev_ioctl_data_update(urbData.get(), 0, reinterpret_cast<guint8*>(&ended), sizeof ended);
+        reapable_.push_back(std::move(urbData));
+    }
+
+    // The kernel's part of a disconnect: every URB in flight ends with -ESHUTDOWN, and later requests
+    // fail with ENODEV. (The kernel also signals POLLERR on the file handle, which the emulated node
+    // cannot; reaping after the disconnect is what lets libusb learn of it here.)
+    void disconnect() {
+        gone_ = true;
+        for (GRef<UMockdevIoctlData>& urbData : inFlight_) {
+            finish(urbData, -ESHUTDOWN);
+        }
+        inFlight_.clear();
     }
 
     EmulatedFunction& function_;
@@ -242,7 +268,9 @@ struct UsbTestbed::Impl {
 UsbTestbed::UsbTestbed() : impl_(std::make_unique<Impl>()) {
     const char* preload = std::getenv("LD_PRELOAD");
     if (preload == nullptr || std::strstr(preload, "libumockdev-preload") == nullptr) {
-        throw std::runtime_error("the umockdev preload library is not loaded; start the program through reexecWithUmockdevPreload");
+        throw std::runtime_error(
+            "the umockdev preload library is not loaded; start the program through "
+            "reexecWithUmockdevPreload");
     }
     impl_->testbed = GRef<UMockdevTestbed>::adopt(umockdev_testbed_new());
 }
@@ -255,8 +283,8 @@ UsbTestbed::~UsbTestbed() {
 
 UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, std::uint8_t address) {
     const std::string devNode = "/dev/bus/usb/" + threeDigits(bus) + "/" + threeDigits(address);
-    const std::string sysPath = "/sys/devices/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" +
-                                std::to_string(address);
+    const std::string sysPath =
+        "/sys/devices/usb" + std::to_string(bus) + "/" + std::to_string(bus) + "-" + std::to_string(address);
     const std::vector<std::uint8_t> descriptors = function.descriptors();
     if (descriptors.size() < 18 + 9) {
         throw std::invalid_argument("an emulated USB device needs a device and a configuration descriptor");
@@ -268,8 +296,9 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     std::string record = "P: " + sysPath.substr(4) + "\nN: " + devNode.substr(5) + "\nE: SUBSYSTEM=usb\n" +
                          "E: DEVTYPE=usb_device\nE: DEVNAME=" + devNode + "\nE: BUSNUM=" + threeDigits(bus) +
                          "\nE: DEVNUM=" + threeDigits(address) + "\nA: busnum=" + std::to_string(bus) +
-                         "\\n\nA: devnum=" + std::to_string(address) + "\\n\nA: bConfigurationValue=" +
-                         std::to_string(descriptors[18 + 5]) + "\\n\nA: speed=12\\n\nH: descriptors=";
+                         "\\n\nA: devnum=" + std::to_string(address) +
+                         "\\n\nA: bConfigurationValue=" + std::to_string(descriptors[18 + 5]) +
+                         "\\n\nA: speed=12\\n\nH: descriptors=";
     for (std::uint8_t byte : descriptors) {
         char hex[3];
         std::snprintf(hex, sizeof hex, "%02X", byte);
@@ -281,7 +310,8 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        throw std::runtime_error("umockdev could not add the emulated USB device " + devNode + ": " + message);
+        throw std::runtime_error("umockdev could not add the emulated USB device " + devNode + ": " +
+                                 message);
     }
     const std::string path = sysPath;
 
@@ -290,8 +320,9 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     device.devNode = devNode;
     device.handler = std::make_unique<UsbdevfsHandler>(function);
     device.ioctl = GRef<UMockdevIoctlBase>::adopt(umockdev_ioctl_base_new());
-    g_signal_connect_data(device.ioctl.get(), "handle-ioctl", reinterpret_cast<GCallback>(&UsbdevfsHandler::onIoctl),
-                          device.handler.get(), nullptr, GConnectFlags{});
+    g_signal_connect_data(device.ioctl.get(), "handle-ioctl",
+                          reinterpret_cast<GCallback>(&UsbdevfsHandler::onIoctl), device.handler.get(),
+                          nullptr, GConnectFlags{});
     if (!umockdev_testbed_attach_ioctl(testbed, devNode.c_str(), device.ioctl.get(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
@@ -303,7 +334,9 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     return slot;
 }
 
-void UsbTestbed::cutOff(Slot slot) { impl_->devices.at(slot).handler->cutOff(); }
+void UsbTestbed::cutOff(Slot slot) {
+    impl_->devices.at(slot).handler->cutOff();
+}
 
 void UsbTestbed::unplug(Slot slot) {
     Impl::Device& device = impl_->devices.at(slot);

@@ -16,7 +16,7 @@
 namespace vondrel::usbemu {
 
 class UsbTestbed {
-public:
+  public:
     UsbTestbed();
     ~UsbTestbed();
     UsbTestbed(const UsbTestbed&) = delete;
@@ -43,7 +43,7 @@ public:
     // The usbdevfs requests of unknown kinds that a device was asked, for diagnostics.
     std::vector<unsigned long> unhandledRequests() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
