@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "qv8dfu/UsbDfu.h"
+
 // The seam between libqv8dfu's C functions and the bus that carries their requests. Above it, written
 // once for every transport: the eleven C functions, the DFU 1.0 request encoding, the device list and
 // the handles, and the mapping of transport errors to result codes. Below it, one transport per kind of
@@ -36,17 +38,6 @@ enum class TransportError {
 // Names an attached device for as long as it stays attached. A transport never gives the key of a
 // device that has gone to another device (a counter, or a bus path plus an arrival serial).
 using DeviceKey = std::uint64_t;
-
-// The eight bytes of a USB control request's setup stage, as they go on the wire.
-struct SetupPacket {
-    std::uint8_t bmRequestType = 0;  // bit 7 set: device to host
-    std::uint8_t bRequest = 0;
-    std::uint16_t wValue = 0;
-    std::uint16_t wIndex = 0;
-    std::uint16_t wLength = 0;
-
-    bool deviceToHost() const { return (bmRequestType & 0x80u) != 0; }
-};
 
 // How long the library lets a control transfer take before it gives up.
 inline constexpr std::chrono::milliseconds kControlTransferTimeout{5000};
