@@ -1,8 +1,5 @@
 #include "UsbHotplugWatcher.h"
 
-#include <cstdio>
-#include <mutex>
-
 #include "LibusbErrors.h"
 
 namespace qv8dfu::usb {
@@ -25,14 +22,8 @@ UsbHotplugWatcher::~UsbHotplugWatcher() {
 TransportError UsbHotplugWatcher::start(HotplugCallback onChange) {
     stop();
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
-        static std::once_flag reported;
-        std::call_once(reported, [] {
-            std::fputs(
-                "libqv8dfu: this libusb cannot report attached and removed devices; the device list "
-                "is only brought up to date when it is read again\n",
-                stderr);
-        });
-        return TransportError::None;
+        // The library tells the user, once, that plugged devices will not be noticed.
+        return TransportError::Other;
     }
     onChange_ = std::move(onChange);
     const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;

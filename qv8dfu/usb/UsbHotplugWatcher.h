@@ -22,8 +22,7 @@ class UsbHotplugWatcher {
 
     // Registers for arrivals and departures of every USB device and starts the event thread. Devices
     // of every kind count: the library's device indexes count every attached device, so any change may
-    // move them. Where libusb has no hot-plug support it says so on standard error, once, and watches
-    // nothing (devices are then seen at the next enumeration only).
+    // move them. Other, and nothing watched, where libusb has no hot-plug support.
     TransportError start(HotplugCallback onChange);
     // Stops the thread and withdraws the registration; no callback runs after it returns.
     void stop();
