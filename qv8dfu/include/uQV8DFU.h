@@ -42,7 +42,8 @@
  *   1234000Dh   QVDFU_ERROR_NOT_AVAILABLE       The USB stack (or the simulated loader named by
  *                                               QV8DFU_SIMULATOR) could not be started; see the message
  *                                               on standard error.
- *   1234000Eh   QVDFU_ERROR_TOO_MANY_OPEN       Too many devices are open at once.
+ *   1234000Eh   QVDFU_ERROR_TOO_MANY_OPEN       Too many handles are open at once (QVDFU_MAX_OPEN_HANDLES).
+ *                                               Close the handles that are no longer needed.
  *   1234000Fh   QVDFU_ERROR_OTHER               Any other failure of the USB stack.
  */
 #ifndef UQV8DFU_H
@@ -83,6 +84,9 @@ extern "C" {
 
 /* The largest length of one upload or download. */
 #define QVDFU_MAX_TRANSFER 8u
+
+/* The most handles that may be open at once, over all devices. */
+#define QVDFU_MAX_OPEN_HANDLES 64u
 
 /* DFU states (USB DFU 1.0, section 6.1.2). */
 #define appIDLE 0u

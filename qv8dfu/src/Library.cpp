@@ -239,7 +239,7 @@ std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t st
 }
 
 std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
-    if (handles_.size() >= kMaxOpenHandles) {
+    if (handles_.size() >= QVDFU_MAX_OPEN_HANDLES) {
         return QVDFU_ERROR_TOO_MANY_OPEN;
     }
     auto shared = connections_.find(key);

@@ -93,7 +93,4 @@ class Library {
     std::uint32_t nextHandle_ = 1;
 };
 
-// The most handles open at once; one more open gives QVDFU_ERROR_TOO_MANY_OPEN.
-inline constexpr std::size_t kMaxOpenHandles = 64;
-
 }  // namespace qv8dfu
