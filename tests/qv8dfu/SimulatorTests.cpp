@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -256,6 +257,27 @@ TEST_F(HotPlugTest, AVanishedDeviceIsReportedToo) {
     DfuStatus status;
     EXPECT_EQ(getstatus(status), QVDFU_SUCCESS);
     EXPECT_EQ(dispatch().back(), (platform::WindowMessage{WM_DFU_DEVICES_CHANGED, 0, 0}));
+}
+
+TEST_F(HotPlugTest, PlugEventsFromAnotherThreadMeetCallsOnTheWindowThread) {
+    std::uint32_t count = 0;
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, window_.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+    open();
+    constexpr int kPlugs = 50;
+    std::thread watcher([this] {
+        for (int i = 0; i < kPlugs; ++i) {
+            bus_.detach(bus_.attach());
+        }
+    });
+    DfuStatus status;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+        dispatch();
+    }
+    watcher.join();
+    dispatch();
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, window_.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+    EXPECT_EQ(count, 1u);
 }
 
 // --- the call log ---

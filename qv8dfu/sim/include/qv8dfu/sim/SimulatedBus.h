@@ -106,9 +106,10 @@ class QV8DFU_SIM_API SimulatedBus {
     // The nth QVDFU_Getstatus succeeds but reports this status instead of the device's own (the device's
     // state does not change).
     void reportStatus(unsigned n, const DfuStatus& status);
-    // The device stalls its nth DFU request (any class request), which then fails with QVDFU_ERROR_STALL.
+    // The device stalls its nth DFU request (any class request), which then fails with QVDFU_ERROR_STALL;
+    // the device enters dfuERROR with errSTALLEDPKT, as after any stalled request.
     void stallRequest(DeviceId device, unsigned n);
-    // The device is unplugged right after it has answered n further requests.
+    // The device is unplugged right after it has answered n further requests (n = 0: at once).
     void vanishAfter(DeviceId device, unsigned n);
 
     // Every library call since activate() or clearLog(), in order.
