@@ -70,7 +70,7 @@ class DfuUtilCrossCheck : public testing::Test {
   protected:
     void SetUp() override {
         qv8dfu::sim::DeviceSpec spec;
-        spec.vendorId = 0x0483;
+        spec.vendorId = 0x7A0D;
         loader = std::make_unique<EmulatedLoader>(spec);
         testbed.plug(*loader, 1, 5);
     }
@@ -92,7 +92,7 @@ TEST_F(DfuUtilCrossCheck, ListsTheLoadersDfuInterface) {
     const ChildResult listed = dfuUtil({"-l"});
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     EXPECT_NE(
-        listed.output.find("Found DFU: [0483:df11] ver=0100, devnum=5, cfg=1, intf=0, path=\"1-5\", alt=0"),
+        listed.output.find("Found DFU: [7a0d:df11] ver=0100, devnum=5, cfg=1, intf=0, path=\"1-5\", alt=0"),
         std::string::npos)
         << listed.output;
 }

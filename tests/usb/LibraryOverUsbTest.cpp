@@ -62,13 +62,13 @@ class LibraryOverUsbTest : public testing::Test {
 TEST_F(LibraryOverUsbTest, ListsAndIdentifiesTheLoader) {
     qv8dfu::sim::DeviceSpec spec;
     spec.product = "Bench Board";
-    spec.vendorId = 0x0483;
+    spec.vendorId = 0x7A0D;
     plug(spec);
 
     ASSERT_EQ(count(), 1u);
     std::uint8_t descriptor[18] = {};
     ASSERT_EQ(QVDFU_GetDeviceDescriptor(0, descriptor), QVDFU_SUCCESS);
-    EXPECT_EQ(descriptor[8] | (descriptor[9] << 8), 0x0483);
+    EXPECT_EQ(descriptor[8] | (descriptor[9] << 8), 0x7A0D);
     EXPECT_EQ(descriptor[10] | (descriptor[11] << 8), 0xDF11);
     char product[255];
     std::memset(product, 'x', sizeof product);

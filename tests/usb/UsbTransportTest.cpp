@@ -98,7 +98,7 @@ TEST_F(UsbTransportTest, ListsDevicesByBusThenAddressAndKeepsTheirKeys) {
 }
 
 TEST_F(UsbTransportTest, GivesTheDescriptorsAsTheDeviceSentThem) {
-    ScriptedDfuDevice device{0x0483};
+    ScriptedDfuDevice device{0x7A0D};
     testbed.plug(device, 1, 2);
     startTransport();
     const std::vector<std::uint8_t> sent = device.descriptors();
@@ -114,7 +114,7 @@ TEST_F(UsbTransportTest, GivesTheDescriptorsAsTheDeviceSentThem) {
 }
 
 TEST_F(UsbTransportTest, ReadsStringDescriptorsRawAndReportsAMissingOneAsStall) {
-    ScriptedDfuDevice device{0x0483, "Ab"};
+    ScriptedDfuDevice device{0x7A0D, "Ab"};
     testbed.plug(device, 1, 2);
     startTransport();
     const DeviceKey key = enumerate().at(0);
@@ -137,7 +137,7 @@ struct TransferCase {
 class UsbTransferOutcomeTest : public UsbTransportTest, public testing::WithParamInterface<TransferCase> {};
 
 TEST_P(UsbTransferOutcomeTest, EndsWithTheMatchingTransportError) {
-    ScriptedDfuDevice device{0x0483};
+    ScriptedDfuDevice device{0x7A0D};
     device.reply = [](const auto&) { return ControlReply{GetParam().outcome, {1, 2, 3, 4, 5, 6}}; };
     testbed.plug(device, 1, 2);
     startTransport();
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(UsbTransportTest, SendsTheDataStageOfAHostToDeviceRequest) {
-    ScriptedDfuDevice device{0x0483};
+    ScriptedDfuDevice device{0x7A0D};
     std::vector<std::uint8_t> received;
     vondrel::usbemu::SetupPacket seen;
     testbed.plug(device, 1, 2);
@@ -189,7 +189,7 @@ TEST_F(UsbTransportTest, SendsTheDataStageOfAHostToDeviceRequest) {
 }
 
 TEST_F(UsbTransportTest, AnUnpluggedDeviceGivesNoDeviceAndClosesCleanly) {
-    ScriptedDfuDevice device{0x0483};
+    ScriptedDfuDevice device{0x7A0D};
     const UsbTestbed::Slot slot = testbed.plug(device, 1, 2);
     startTransport();
     const DeviceKey key = enumerate().at(0);
@@ -235,7 +235,7 @@ TEST_F(UsbTransportTest, ReportsArrivalAndDepartureOfADevice) {
     ASSERT_EQ(transport->startHotplug(log.callback()), TransportError::None);
     EXPECT_TRUE(enumerate().empty());
 
-    ScriptedDfuDevice device{0x0483};
+    ScriptedDfuDevice device{0x7A0D};
     const UsbTestbed::Slot slot = testbed.plug(device, 1, 9);
     EXPECT_EQ(log.waitFor(1), std::vector<HotplugEvent>{HotplugEvent::Arrived});
     EXPECT_EQ(enumerate().size(), 1u);
