@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "ui/ClassicLook.h"
+#include "ui/FrmMain.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    ui::applyClassicLook();
+    ui::TFrmMain FrmMain;
+    FrmMain.show();
+    return QApplication::exec();
+}

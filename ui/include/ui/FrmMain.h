@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "device/WindowPort.h"
+#include "flash/MainLogic.h"
+#include "platform/Clock.h"
+#include "platform/WindowMessages.h"
+
+class QCheckBox;
+class QDialog;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace ui {
+
+// The main window: the controls that show the program's state, the two file dialogs, and the window
+// port through which the program's logic (which it owns) drives them. Window events go to the logic's
+// handlers; an exception that escapes a handler is shown in a modal error box and the window goes on.
+class TFrmMain final : public QWidget, public device::WindowPort, private platform::MessageSink {
+    Q_OBJECT
+
+    // Ahead of the controls: their positions and sizes are scaled by it.
+    const double scale_;
+
+  public:
+    // Runs a modal dialog (one of the file dialogs, or a message box) and returns how it was closed:
+    // QDialog::Accepted or Rejected for a file dialog, the button for a message box. The window's own
+    // runner shows the dialog and waits for the user. A test installs one that answers at once, for
+    // example for a file dialog `fileDialog.selectFile(name); return QDialog::Accepted;`.
+    using ModalRunner = std::function<int(QDialog&)>;
+
+    // Builds the window and runs the logic's FormCreate before it is shown. The logic sleeps on clock.
+    explicit TFrmMain(platform::Clock& clock = platform::steadyClock());
+    // Runs the logic's FormDestroy.
+    ~TFrmMain() override;
+    TFrmMain(const TFrmMain&) = delete;
+    TFrmMain& operator=(const TFrmMain&) = delete;
+
+    // Replaces how modal dialogs are run; an empty runner restores the window's own.
+    void setModalRunner(ModalRunner runner);
+
+    // device::WindowPort. Texts are Latin-1; file names are returned in the local 8-bit encoding.
+    platform::WindowHandle windowHandle() const override;
+    void setMessage1(const std::string& text) override;
+    void setMessage2(const std::string& text) override;
+    void setProgressMax(int maximum) override;
+    void setProgressPosition(int position) override;
+    void clearDeviceRows() override;
+    void addDeviceRow(const std::string& text, std::uint32_t deviceIndex) override;
+    int deviceRowCount() const override;
+    void selectDeviceRow(int row) override;
+    int selectedDeviceRow() const override;
+    std::uint32_t deviceIndexOfRow(int row) const override;
+    void setInfoText(device::InfoField field, const std::string& text) override;
+    void setSectorBox(device::Sector sector, bool enabled, bool ticked) override;
+    bool sectorTicked(device::Sector sector) const override;
+    void Update() override;
+    std::optional<std::string> runSaveDialog() override;
+    std::optional<std::string> runOpenDialog() override;
+    void showErrorBox(const std::string& message) override;
+
+    // The controls, in their declaration order; each one's objectName is its member name.
+    QGroupBox* const GrpBxDFUDevices;
+    QListWidget* const LstBxDFUDevices;
+    QGroupBox* const GrpBxDeviceInfos;
+    QLabel* const LblProduct;
+    QLabel* const LblVersion;
+    QLabel* const StcTxtProd;
+    QLabel* const StcTxtVers;
+    QGroupBox* const GrpBxFlashMemory;
+    QPushButton* const BtnWrite;
+    QPushButton* const BtnRead;
+    QCheckBox* const ChckBxSector1;
+    QCheckBox* const ChckBxSector2;
+    QProgressBar* const PrgrsBrStatus;
+    QFileDialog* const SvDlgRead;
+    QGroupBox* const GrpBxMessages;
+    QLabel* const LblMessage1;
+    QLabel* const LblMessage2;
+    QFileDialog* const OpnDlgWrite;
+    QLabel* const LblFlash;
+    QLabel* const StcTxtSize;
+
+  protected:
+    void customEvent(QEvent* event) override;
+
+  private:
+    // Design coordinates (96 dpi) to this screen's.
+    QRect scaled(const QRect& design) const;
+
+    // The kinds of control, built with their settings, placed and named.
+    QGroupBox* makeGroupBox(QWidget* parent, const char* name, const char* caption, const QRect& design);
+    QListWidget* makeListBox(QWidget* parent, const char* name, const QRect& design);
+    QLabel* makeLabel(QWidget* parent, const char* name, const char* caption, const QRect& design);
+    QLabel* makeStaticText(QWidget* parent, const char* name, const QRect& design);
+    QLabel* makeMessageLine(QWidget* parent, const char* name, const char* caption, const QRect& design);
+    QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, const QRect& design);
+    QCheckBox* makeCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& design);
+    QProgressBar* makeProgressBar(QWidget* parent, const char* name, const QRect& design);
+    QFileDialog* makeFileDialog(const char* name, const char* title, bool forSaving, const char* fileName);
+
+    void connectEvents();
+    void orderTabs();
+
+    // platform::MessageSink: queues a posted message for the window's thread.
+    void post(const platform::WindowMessage& message) override;
+    void dispatch(const platform::WindowMessage& message);
+
+    // Runs a handler of the logic; an exception it lets through is shown, and the window goes on.
+    void handleEvent(const std::function<void()>& handler);
+    void showModalError(const QString& caption, const QString& text);
+    int runModal(QDialog& dialog);
+    std::optional<std::string> runFileDialog(QFileDialog& dialog);
+    void onDeviceRowChosen(int row);
+
+    // Shows a text in a label; notes a change only when the text really changed.
+    void showText(QLabel& label, const std::string& latin1);
+    // Notes a repaint of the progress bar when its filled width differs from filledBefore.
+    void noteProgressMoved(int filledBefore);
+
+    ModalRunner modalRunner_;
+    // Something the window shows has changed since the last Update.
+    bool changed_ = false;
+    // A modal dialog has covered the window since the last Update: repaint all of it.
+    bool coveredByDialog_ = false;
+    // Selections made through the port are not the user's: they run no handler.
+    bool selectingByPort_ = false;
+
+    // Last: built when the controls stand (FormCreate fills them), and gone before them.
+    platform::WindowRegistration registration_;
+    flash::MainLogic logic_;
+};
+
+}  // namespace ui
