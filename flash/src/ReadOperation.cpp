@@ -5,6 +5,7 @@
 
 #include "device/Reporting.h"
 #include "flash/FlashPrimitives.h"
+#include "flash/OperationScope.h"
 #include "flash/SectorPhase.h"
 #include "srec/S19Writer.h"
 #include "uQV8DFU.h"
@@ -39,15 +40,13 @@ const char* readingText(Sector sector) {
 }  // namespace
 
 void ReadOperation::BtnReadClick() {
-    if (!window_.sectorTicked(Sector::One) && !window_.sectorTicked(Sector::Two)) {
-        device::showMessages(window_, "Please select at least one sector first.");
+    if (!sectorTickedOrSaySo(window_)) {
         return;
     }
-    device::DeviceList::Hold holdDeviceList(devices_);
-    if (!connection_.openSelectedDevice()) {
+    OperationScope scope(devices_, connection_);
+    if (!scope.openSelectedDevice()) {
         return;
     }
-    device::CloseDeviceOnExit closer(connection_);
     if (!connection_.EnterIdleState()) {
         device::showMessages(window_, "Error: Cannot go in DFU_IDLE state.");
         return;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/Reporting.h"
+#include "flash/OperationScope.h"
 #include "flash/SectorPhase.h"
 #include "srec/S19Reader.h"
 #include "uQV8DFU.h"
@@ -54,15 +55,13 @@ class ErrorBoxFaults final : public srec::FaultReporter {
 }  // namespace
 
 void WriteOperation::BtnWriteClick() {
-    if (!window_.sectorTicked(Sector::One) && !window_.sectorTicked(Sector::Two)) {
-        device::showMessages(window_, "Please select at least one sector first.");
+    if (!sectorTickedOrSaySo(window_)) {
         return;
     }
-    device::DeviceList::Hold holdDeviceList(devices_);
-    if (!connection_.openSelectedDevice()) {
+    OperationScope scope(devices_, connection_);
+    if (!scope.openSelectedDevice()) {
         return;
     }
-    device::CloseDeviceOnExit closer(connection_);
     std::optional<std::string> fileName = window_.runOpenDialog();
     if (!fileName) {
         device::showMessages(window_, "Error: Cannot open the S19 file.");
