@@ -12,7 +12,7 @@ struct Registration {
 };
 
 class NotificationTable {
-public:
+  public:
     NotificationHandle add(WindowHandle window, const Guid& interfaceClass) {
         std::lock_guard lock(mutex_);
         registrations_.push_back({window, interfaceClass});
@@ -34,7 +34,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<Registration> registrations_;
 };
@@ -46,7 +46,8 @@ NotificationTable& notifications() {
 
 }  // namespace
 
-NotificationHandle RegisterDeviceNotificationA(WindowHandle recipient, const DEV_BROADCAST_DEVICEINTERFACE_A* filter,
+NotificationHandle RegisterDeviceNotificationA(WindowHandle recipient,
+                                               const DEV_BROADCAST_DEVICEINTERFACE_A* filter,
                                                std::uint32_t flags) {
     if (recipient == 0 || filter == nullptr || flags != DEVICE_NOTIFY_WINDOW_HANDLE ||
         filter->dbcc_size < sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) ||

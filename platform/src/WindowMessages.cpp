@@ -8,7 +8,7 @@ namespace {
 // The process's windows by handle. Handles are never reused, so a message for a window that has gone
 // cannot reach a newer one.
 class WindowTable {
-public:
+  public:
     WindowHandle add(MessageSink& sink) {
         std::lock_guard lock(mutex_);
         WindowHandle handle = nextHandle_++;
@@ -31,7 +31,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex mutex_;
     WindowHandle nextHandle_ = 1;
     std::map<WindowHandle, MessageSink*> sinks_;

@@ -3,12 +3,19 @@
  * DFU loader of a microcontroller (USB product ID 0xDF11).
  *
  * Eleven functions, C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
- * failure codes below. No function raises, prints, exits or keeps a pointer it was given; a bad
- * argument gives QVDFU_ERROR_INVALID_ARGUMENT, never a crash.
+ * failure codes below. No function raises, exits or keeps a pointer it was given; a bad argument gives
+ * QVDFU_ERROR_INVALID_ARGUMENT, never a crash. The library writes to standard error once only: the
+ * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE). The functions may be called from
+ * any thread; each call runs alone.
  *
- * Devices are counted from 0 in the library's enumeration order (the device index). An open device is
- * named by a non-zero 32-bit handle that QVDFU_Open writes through its pointer argument; the functions
- * that work on an open device take the address of that handle.
+ * Devices are counted from 0 in the library's enumeration order (the device index). The index names a
+ * device of the device list that the last QVDFU_EnumGetNbDevices or QVDFU_HandleDeviceChange took (the
+ * first call that needs the list takes it when neither has run yet): a device plugged in since gets an
+ * index at the next of those calls, and an index whose device has gone gives QVDFU_ERROR_NO_SUCH_DEVICE.
+ *
+ * An open device is named by a non-zero 32-bit handle that QVDFU_Open writes through its pointer argument;
+ * the functions that work on an open device take the address of that handle. A handle is never given out
+ * twice in a process; several handles may name the same device.
  *
  * The library talks to real devices through libusb, or to the simulated loader when the environment
  * variable QV8DFU_SIMULATOR is set ("default" for one 16 KB device, or the path of a file that lists
@@ -27,22 +34,24 @@
  *                                               again and start over.
  *   12340005h   QVDFU_ERROR_STALL               The device refused the request (USB stall). The loader
  *                                               refuses requests that its DFU state does not allow; clear
- *                                               its status or abort, then retry.
+ *                                               its status or abort, then retry. For a string descriptor:
+ *                                               the device has no string with that index.
  *   12340006h   QVDFU_ERROR_TIMEOUT             The device did not answer in time (5 seconds). Check the
  *                                               cable and the board's power.
- *   12340007h   QVDFU_ERROR_IO                  The transfer failed on the bus. Check the cable, try
- *                                               another port.
+ *   12340007h   QVDFU_ERROR_IO                  The transfer failed on the bus, or the device sent a
+ *                                               malformed descriptor. Check the cable, try another port.
  *   12340008h   QVDFU_ERROR_ACCESS_DENIED       This user may not open the device. Install the udev rule
  *                                               that comes with Vondrel and replug the board (see README).
  *   12340009h   QVDFU_ERROR_BUSY                Another program holds the device's DFU interface. Close it.
  *   1234000Ah   QVDFU_ERROR_NO_DFU_INTERFACE    The device has no DFU interface (class FEh, subclass 01h):
  *                                               it is not running its DFU loader.
- *   1234000Bh   QVDFU_ERROR_SHORT_TRANSFER      The device sent fewer bytes than asked for.
+ *   1234000Bh   QVDFU_ERROR_SHORT_TRANSFER      The device sent (or took) fewer bytes than asked for.
  *   1234000Ch   QVDFU_ERROR_NO_MEMORY           The library could not allocate memory.
  *   1234000Dh   QVDFU_ERROR_NOT_AVAILABLE       The USB stack (or the simulated loader named by
  *                                               QV8DFU_SIMULATOR) could not be started; see the message
  *                                               on standard error.
- *   1234000Eh   QVDFU_ERROR_TOO_MANY_OPEN       Too many devices are open at once.
+ *   1234000Eh   QVDFU_ERROR_TOO_MANY_OPEN       Too many handles are open at once (QVDFU_MAX_OPEN_HANDLES).
+ *                                               Close the handles that are no longer needed.
  *   1234000Fh   QVDFU_ERROR_OTHER               Any other failure of the USB stack.
  */
 #ifndef UQV8DFU_H
@@ -83,6 +92,9 @@ extern "C" {
 
 /* The largest length of one upload or download. */
 #define QVDFU_MAX_TRANSFER 8u
+
+/* The most handles that may be open at once, over all devices. */
+#define QVDFU_MAX_OPEN_HANDLES 64u
 
 /* DFU states (USB DFU 1.0, section 6.1.2). */
 #define appIDLE 0u
@@ -145,22 +157,26 @@ QVDFU_API uint32_t QVDFU_EnumGetNbDevices(uint32_t* count, uintptr_t window, uin
 
 /* Hands the library a WM_DEVICECHANGE that the window received, its wParam and lParam unchanged. The
  * library looks at the attached devices again and posts the message of QVDFU_EnumGetNbDevices when
- * the set has changed. Returns QVDFU_SUCCESS, or QVDFU_ERROR_NOT_AVAILABLE. */
+ * the set has changed (the list it took names the devices from now on). Returns QVDFU_SUCCESS, or the
+ * failure of looking at the devices, such as QVDFU_ERROR_NOT_AVAILABLE. */
 QVDFU_API uint32_t QVDFU_HandleDeviceChange(uint32_t wParam, uint32_t lParam);
 
 /* Copies the 18-byte USB standard device descriptor of the device with this index into descriptor. */
 QVDFU_API uint32_t QVDFU_GetDeviceDescriptor(uint32_t index, uint8_t* descriptor);
 
-/* Copies string descriptor stringIndex of the device with this index into buffer as a zero-terminated
- * 8-bit string (characters above 0xFF become '?'), cut to fit bufferLength bytes with its terminator.
- * buffer is left untouched on failure. */
+/* Copies string descriptor stringIndex (1 to 255) of the device with this index, in the device's first
+ * language, into buffer as a zero-terminated 8-bit string (characters above 0xFF become '?'), cut to fit
+ * bufferLength bytes with its terminator. buffer is left untouched on failure. String index 0 is the
+ * language table, not a string: QVDFU_ERROR_INVALID_ARGUMENT. */
 QVDFU_API uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* buffer, uint32_t bufferLength);
 
 /* Opens the device with this index and claims its DFU interface; writes a non-zero handle into *handle.
  * On failure *handle is set to 0. */
 QVDFU_API uint32_t QVDFU_Open(uint32_t index, uint32_t* handle);
 
-/* Releases and closes the device that *handle names. *handle is left as it is. */
+/* Releases and closes the device that *handle names. *handle is left as it is. The handle ends even when
+ * releasing the interface fails (the code then says so); a device that has been unplugged closes with
+ * QVDFU_SUCCESS. */
 QVDFU_API uint32_t QVDFU_Close(uint32_t* handle);
 
 /* DFU_UPLOAD (USB DFU 1.0, section 6.2): reads length bytes (1 to 8) into buffer; blockNumber goes to

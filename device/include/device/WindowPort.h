@@ -17,7 +17,7 @@ enum class InfoField { Product, Version, Size };
 // Every text that crosses this port is single-byte Latin-1: the messages are ASCII, and the device's
 // strings arrive as the bytes the device sent, one character each.
 class WindowPort {
-public:
+  public:
     // The handle under which the window receives posted messages.
     virtual platform::WindowHandle windowHandle() const = 0;
 
@@ -57,7 +57,7 @@ public:
     // the user has closed it; meanwhile the window's thread handles posted messages.
     virtual void showErrorBox(const std::string& message) = 0;
 
-protected:
+  protected:
     ~WindowPort() = default;
 };
 

@@ -13,7 +13,7 @@ namespace flash {
 // window's thread. The Read and Write handlers let a file error (srec::FileError) pass to the caller,
 // whose top-level error handling shows it.
 class MainLogic {
-public:
+  public:
     MainLogic(device::WindowPort& window, platform::Clock& clock);
     ~MainLogic();
     MainLogic(const MainLogic&) = delete;
@@ -27,7 +27,7 @@ public:
     void BtnReadClick();
     void BtnWriteClick();
 
-private:
+  private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

@@ -10,7 +10,7 @@ namespace platform {
 // Time as the program sees it: a monotonic "now" and blocking sleeps. The program sleeps through this
 // port only, so that tests can run a 70-second erase wait in virtual time.
 class Clock {
-public:
+  public:
     using Duration = std::chrono::nanoseconds;
 
     virtual ~Clock() = default;
@@ -27,7 +27,7 @@ public:
 
 // Real time, from the steady clock.
 class SteadyClock final : public Clock {
-public:
+  public:
     Duration now() const override;
     void sleepUntil(Duration deadline) override;
 };
@@ -38,7 +38,7 @@ Clock& steadyClock();
 // Virtual time for tests: sleeping advances the time at once, and every sleep is recorded so that a
 // test can check what the program waited for. Thread-safe.
 class VirtualClock final : public Clock {
-public:
+  public:
     Duration now() const override;
     void sleepUntil(Duration deadline) override;
 
@@ -48,7 +48,7 @@ public:
     std::vector<Duration> sleeps() const;
     void clearSleeps();
 
-private:
+  private:
     mutable std::mutex mutex_;
     Duration now_{};
     std::vector<Duration> sleeps_;

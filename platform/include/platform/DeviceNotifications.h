@@ -45,7 +45,8 @@ using NotificationHandle = std::uintptr_t;
 // Asks for a WM_DEVICECHANGE message to the window whenever a device of the filter's interface class
 // is attached or removed. The registration lasts until the process ends. Returns 0, and registers
 // nothing, when the window, the filter or the flags are not valid.
-NotificationHandle RegisterDeviceNotificationA(WindowHandle recipient, const DEV_BROADCAST_DEVICEINTERFACE_A* filter,
+NotificationHandle RegisterDeviceNotificationA(WindowHandle recipient,
+                                               const DEV_BROADCAST_DEVICEINTERFACE_A* filter,
                                                std::uint32_t flags);
 
 // Called by a device watcher (the simulated bus, USB hot-plug) from any thread: posts WM_DEVICECHANGE

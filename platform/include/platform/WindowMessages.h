@@ -23,17 +23,17 @@ struct WindowMessage {
 // Hands a posted message to the window's own thread. post() may be called from any thread and must
 // not block on the window: it queues the message, and the window's thread handles it later.
 class MessageSink {
-public:
+  public:
     virtual void post(const WindowMessage& message) = 0;
 
-protected:
+  protected:
     ~MessageSink() = default;
 };
 
 // Registers a window's sink for the life of this object; handle() is what the window hands to the
 // device library and to the device notifications.
 class WindowRegistration {
-public:
+  public:
     explicit WindowRegistration(MessageSink& sink);
     ~WindowRegistration();
     WindowRegistration(const WindowRegistration&) = delete;
@@ -41,7 +41,7 @@ public:
 
     WindowHandle handle() const { return handle_; }
 
-private:
+  private:
     WindowHandle handle_;
 };
 
@@ -52,7 +52,7 @@ bool PostMessage(WindowHandle window, const WindowMessage& message);
 // A sink that keeps posted messages until the owning thread dispatches them: the message loop of a
 // window without a GUI toolkit (tests, command-line use).
 class MessageQueue final : public MessageSink {
-public:
+  public:
     using Handler = std::function<void(const WindowMessage&)>;
 
     void post(const WindowMessage& message) override;
@@ -62,7 +62,7 @@ public:
     std::size_t dispatchAll(const Handler& handler);
     std::size_t pending() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<WindowMessage> messages_;
 };

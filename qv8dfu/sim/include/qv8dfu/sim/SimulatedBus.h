@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "qv8dfu/sim/Export.h"
 #include "uQV8DFU.h"
 
 // The simulated loader and the simulated bus it sits on: what libqv8dfu talks to when the environment
@@ -31,7 +32,7 @@ enum class ApiFunction {
 };
 
 // The name of the library function, e.g. "QVDFU_Getstatus".
-const char* functionName(ApiFunction function);
+QV8DFU_SIM_API const char* functionName(ApiFunction function);
 
 // One simulated device as it is plugged in.
 struct DeviceSpec {
@@ -55,18 +56,20 @@ using DeviceId = std::uint32_t;
 // One library call as the log records it. Fields that the function does not take are 0 or empty.
 struct CallRecord {
     ApiFunction function;
-    std::uint32_t index = 0;        // device index (GetDeviceDescriptor, GetStringDescriptor, Open)
-    std::uint32_t length = 0;       // Upload, Dnload
-    std::uint16_t blockNumber = 0;  // Upload, Dnload
-    std::vector<std::uint8_t> data; // Dnload: the bytes sent; Upload: the bytes received
-    std::uint32_t result = 0;       // what the function returned
+    std::uint32_t index = 0;           // device index (GetDeviceDescriptor, GetStringDescriptor, Open)
+    std::uint32_t length = 0;          // Upload, Dnload
+    std::uint16_t blockNumber = 0;     // Upload, Dnload
+    std::vector<std::uint8_t> data{};  // Dnload: the bytes sent; Upload: the bytes received
+    std::uint32_t result = 0;          // what the function returned
 
     // True for a call of function with this block number.
     bool is(ApiFunction f, std::uint16_t block) const { return function == f && blockNumber == block; }
 };
 
-class SimulatedBus {
-public:
+class BusState;
+
+class QV8DFU_SIM_API SimulatedBus {
+  public:
     // Makes the simulated bus the library's transport, with no device attached, a clear log, no fault,
     // no latency and the steady clock. Returns the bus. Call it before any other library call of a test.
     static SimulatedBus& activate();
@@ -82,6 +85,8 @@ public:
     void setClock(platform::Clock& clock);
     // Every request to a device takes this long; each one is scheduled from the previous one's
     // deadline, so that sleeping errors do not add up over thousands of requests.
+    // Time that a request's latency takes on a platform::VirtualClock is advanced, not slept: it does not
+    // appear among the clock's recorded sleeps, which are the program's own.
     void setLatency(std::chrono::microseconds latency);
 
     // Device memory (all 64 KB), as the device would upload it.
@@ -92,6 +97,8 @@ public:
     DfuStatus status(DeviceId device) const;
     // Puts the device into a DFU state with a status, as if earlier traffic had left it there.
     void setState(DeviceId device, std::uint8_t bState, std::uint8_t bStatus = DFU_STATUS_OK);
+    // How many erase requests the device has carried out.
+    unsigned eraseCount(DeviceId device) const;
 
     // Fault injection. n counts calls of that function from the moment of the call, from 1.
     // The nth call of the function returns the code and does nothing else.
@@ -99,17 +106,25 @@ public:
     // The nth QVDFU_Getstatus succeeds but reports this status instead of the device's own (the device's
     // state does not change).
     void reportStatus(unsigned n, const DfuStatus& status);
-    // The device stalls its nth DFU request (any class request), which then fails with QVDFU_ERROR_STALL.
+    // The device stalls its nth DFU request (any class request), which then fails with QVDFU_ERROR_STALL;
+    // the device enters dfuERROR with errSTALLEDPKT, as after any stalled request.
     void stallRequest(DeviceId device, unsigned n);
-    // The device is unplugged right after it has answered n further requests.
+    // The device is unplugged right after it has answered n further requests (n = 0: at once).
     void vanishAfter(DeviceId device, unsigned n);
 
     // Every library call since activate() or clearLog(), in order.
     std::vector<CallRecord> callLog() const;
     void clearLog();
+    // Logging is on after activate(); long benchmarks turn it off so that the log does not grow.
+    void setCallLogEnabled(bool enabled);
 
-private:
-    SimulatedBus() = default;
+    // The functions above throw std::invalid_argument for a device that is not attached, and for a count
+    // n of 0 where a call is counted from 1.
+
+  private:
+    SimulatedBus();
+
+    BusState& state_;  // the process's one simulated bus, which the library may also run on by itself
 };
 
 // The DeviceInfoBlock as the default firmware image lays it out for a spec.

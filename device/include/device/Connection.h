@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "device/Reporting.h"
+#include "device/WindowPort.h"
+#include "uQV8DFU.h"
+
+namespace device {
+
+// The comparisons made between requests: a status read whose bStatus must be 0 and whose bState must
+// be one of the states that the check accepts.
+enum class StatusCheck {
+    Idle,                // before an erase request
+    IdleOrDownloadIdle,  // before a block download
+    DownloadBusy,        // right after a download request
+    DownloadIdle,        // after the device's busy time
+};
+
+// The one open device: opening it by device index, closing it, bringing it to dfuIDLE, and reading and
+// checking its status. Every failure is shown in the message lines and closes the device; no request
+// is made while DeviceHandle is 0.
+class Connection {
+  public:
+    Connection(WindowPort& window, std::uint32_t& deviceHandle)
+        : window_(window), deviceHandle_(deviceHandle) {}
+
+    // Opens the device with this enumeration index. On failure shows the failed open, calls
+    // CloseDevice and returns false.
+    bool open(std::uint32_t deviceIndex);
+    // Opens the device of the row selected in the device list; false, with nothing sent, when no row is
+    // selected.
+    bool openSelectedDevice();
+    bool isOpen() const { return deviceHandle_ != 0; }
+    // The address of DeviceHandle, for the library calls on the open device.
+    std::uint32_t* handle() { return &deviceHandle_; }
+
+    // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
+    // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
+    void CloseDevice();
+    // At the window's end: closes a device that is still open, once, without a message.
+    void closeSilently();
+
+    // Brings the open device to dfuIDLE with status OK, with at most one clear or abort request.
+    // False when no device is open, when a request failed (shown, device closed), or, silently and
+    // with the device still open, when the device is still not idle afterwards.
+    bool EnterIdleState();
+
+    // One status read. On failure shows it, closes the device and returns nothing.
+    std::optional<DfuStatus> readStatus();
+    // A status read followed by the check's comparison. On a mismatch shows the check's lines, closes
+    // the device and returns nothing; otherwise returns the status that was read.
+    std::optional<DfuStatus> check(StatusCheck check);
+
+    // True when result is QVDFU_SUCCESS; otherwise shows the failed call, closes the device and
+    // returns false.
+    bool succeeded(std::uint32_t result, LibraryCall call);
+
+  private:
+    WindowPort& window_;
+    std::uint32_t& deviceHandle_;
+};
+
+// True when the status reports dfuIDLE with bStatus 0.
+bool isIdleAndOk(const DfuStatus& status);
+
+// Calls CloseDevice when the scope ends, on every path out of an operation, a file error included.
+class CloseDeviceOnExit {
+  public:
+    explicit CloseDeviceOnExit(Connection& connection) : connection_(connection) {}
+    ~CloseDeviceOnExit() { connection_.CloseDevice(); }
+    CloseDeviceOnExit(const CloseDeviceOnExit&) = delete;
+    CloseDeviceOnExit& operator=(const CloseDeviceOnExit&) = delete;
+
+  private:
+    Connection& connection_;
+};
+
+}  // namespace device

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "device/Connection.h"
+#include "device/ProgramState.h"
+#include "device/WindowPort.h"
+
+namespace device {
+
+// The device's description of itself: the DeviceInfoBlock in its flash, the product and version
+// strings it points at, and the flash size, from which the sector map and the sector boxes follow.
+class DeviceInformation {
+  public:
+    DeviceInformation(WindowPort& window, Connection& connection, ProgramState& state)
+        : window_(window), connection_(connection), state_(state) {}
+
+    // Reads the device of the selected row and shows what it says; the device is open only for the
+    // length of the call.
+    void ReadDeviceInfo();
+    void LstBxDFUDevicesClick() { ReadDeviceInfo(); }
+
+  private:
+    bool upload(std::uint8_t* buffer, std::uint32_t length, std::uint16_t address);
+    // Reads exactly length bytes from the device, 8 at a time; the text ends at the first zero byte.
+    std::optional<std::string> readString(std::uint16_t address, std::uint8_t length);
+    void showFlashSize(unsigned reportedKb);
+
+    WindowPort& window_;
+    Connection& connection_;
+    ProgramState& state_;
+};
+
+}  // namespace device

@@ -1,0 +1,110 @@
+#include "device/DeviceList.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "device/Reporting.h"
+#include "platform/DeviceNotifications.h"
+#include "uQV8DFU.h"
+
+namespace device {
+namespace {
+
+constexpr std::uint16_t kDfuProductId = 0xDF11;
+
+struct DeviceDescriptor {
+    std::uint16_t idVendor;
+    std::uint16_t idProduct;
+    std::uint8_t iProduct;
+};
+
+DeviceDescriptor decode(const std::array<std::uint8_t, 18>& bytes) {
+    // USB 2.0 standard device descriptor: little-endian fields.
+    return {static_cast<std::uint16_t>(bytes[9] << 8 | bytes[8]),
+            static_cast<std::uint16_t>(bytes[11] << 8 | bytes[10]), bytes[15]};
+}
+
+std::string rowText(const std::string& product, std::uint16_t vendorId) {
+    char vendor[sizeof " (VID=FFFFh)"];
+    std::snprintf(vendor, sizeof vendor, " (VID=%04Xh)", static_cast<unsigned>(vendorId));
+    return product + vendor;
+}
+
+}  // namespace
+
+void DeviceList::registerForNotifications() {
+    platform::DEV_BROADCAST_DEVICEINTERFACE_A filter;
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = platform::kDfuDeviceInterfaceClass;
+    // The registration lasts as long as the process; if it fails, the list is still filled at start
+    // and the user can only miss later changes.
+    platform::RegisterDeviceNotificationA(window_.windowHandle(), &filter,
+                                          platform::DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+void DeviceList::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
+    QVDFU_HandleDeviceChange(wParam, lParam);
+}
+
+void DeviceList::WMDfuDevicesChanged() {
+    if (holds_ > 0) {
+        refreshPending_ = true;
+        return;
+    }
+    RefreshDeviceList();
+}
+
+DeviceList::Hold::~Hold() {
+    if (--list_.holds_ == 0 && list_.refreshPending_) {
+        list_.refreshPending_ = false;
+        list_.RefreshDeviceList();
+    }
+}
+
+void DeviceList::RefreshDeviceList() {
+    window_.clearDeviceRows();
+    for (InfoField field : {InfoField::Product, InfoField::Version, InfoField::Size}) {
+        window_.setInfoText(field, {});
+    }
+    window_.setSectorBox(Sector::One, false, false);
+    window_.setSectorBox(Sector::Two, false, false);
+
+    std::uint32_t count = 0;
+    std::uint32_t result = QVDFU_EnumGetNbDevices(&count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
+    if (result != QVDFU_SUCCESS) {
+        showFailedCall(window_, LibraryCall::EnumGetNbDevices, result);
+        return;
+    }
+    // The count is a signed number: no pass when it is 0 or less.
+    auto deviceCount = static_cast<std::int32_t>(count);
+    for (std::uint32_t index = 0; static_cast<std::int32_t>(index) < deviceCount; ++index) {
+        std::array<std::uint8_t, 18> descriptorBytes{};
+        result = QVDFU_GetDeviceDescriptor(index, descriptorBytes.data());
+        if (result != QVDFU_SUCCESS) {
+            showFailedCall(window_, LibraryCall::GetDeviceDescriptor, result);
+            return;
+        }
+        DeviceDescriptor descriptor = decode(descriptorBytes);
+        if (descriptor.idProduct != kDfuProductId) {
+            continue;
+        }
+        // Zeroed for each device, so that a failed string read shows no product rather than the
+        // previous device's; the text never reaches past the buffer, terminated or not.
+        std::array<char, 255> product{};
+        QVDFU_GetStringDescriptor(index, descriptor.iProduct, product.data(), product.size());
+        window_.addDeviceRow(rowText(std::string(product.data(), strnlen(product.data(), product.size())),
+                                     descriptor.idVendor),
+                             index);
+    }
+    if (window_.deviceRowCount() == 0) {
+        showMessages(window_, "No device connected.");
+        return;
+    }
+    showMessages(window_, std::to_string(window_.deviceRowCount()) + " device(s) connected.");
+    window_.selectDeviceRow(0);
+    information_.ReadDeviceInfo();
+}
+
+}  // namespace device

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "device/Connection.h"
+#include "device/DeviceList.h"
+#include "device/ProgramState.h"
+#include "device/WindowPort.h"
+#include "flash/FlashPrimitives.h"
+#include "platform/Clock.h"
+#include "srec/FlashImage.h"
+
+namespace flash {
+
+struct SectorPhase;
+
+// Write: loads an S-record file that the user chooses, then erases each ticked sector and programs
+// every block of it that holds data, ends the download sequence with one abort request, and closes the
+// device.
+class WriteOperation {
+  public:
+    WriteOperation(device::WindowPort& window, platform::Clock& clock, device::Connection& connection,
+                   device::DeviceList& devices, const device::ProgramState& state)
+        : window_(window),
+          clock_(clock),
+          connection_(connection),
+          devices_(devices),
+          state_(state),
+          primitives_(window, clock, connection) {}
+
+    // Lets a file error of the reader (srec::FileError) pass, after closing the device; nothing has been
+    // erased then.
+    void BtnWriteClick();
+
+  private:
+    enum class PhaseEnd { Written, EraseFailed, Abandoned };
+    PhaseEnd writeSector(const SectorPhase& phase, const srec::FlashImage& image);
+
+    device::WindowPort& window_;
+    platform::Clock& clock_;
+    device::Connection& connection_;
+    device::DeviceList& devices_;
+    const device::ProgramState& state_;
+    FlashPrimitives primitives_;
+};
+
+}  // namespace flash

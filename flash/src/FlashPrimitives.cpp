@@ -1,0 +1,73 @@
+#include "flash/FlashPrimitives.h"
+
+#include <optional>
+
+#include "uQV8DFU.h"
+#include "vondrel/Settings.h"
+
+namespace flash {
+
+using device::LibraryCall;
+using device::StatusCheck;
+
+std::uint16_t eraseBlockNumber(std::uint8_t sector) {
+    switch (sector) {
+        case 1:
+            return 0xFFFE;
+        case 2:
+            return 0xFFFD;
+        default:
+            return 0xFFFF;
+    }
+}
+
+bool FlashPrimitives::EraseSector(std::uint8_t sector) {
+    if (!connection_.isOpen() || !connection_.check(StatusCheck::Idle)) {
+        return false;
+    }
+    const auto& key = vondrel::kEraseUnlockKey;
+    if (!connection_.succeeded(
+            QVDFU_Dnload(connection_.handle(), key.data(), key.size(), eraseBlockNumber(sector)),
+            LibraryCall::Dnload)) {
+        return false;
+    }
+    std::optional<DfuStatus> busy = connection_.check(StatusCheck::DownloadBusy);
+    if (!busy) {
+        return false;
+    }
+    // The device announces how long the erase takes; waiting in steps of 100 ms keeps the window
+    // painted and lets the progress bar show that time.
+    auto steps = static_cast<int>(QVDFU_PollTimeout(&*busy) / 100);
+    window_.setProgressMax(steps);
+    for (int step = 1; step <= steps; ++step) {
+        window_.Update();
+        clock_.Sleep(100);
+        window_.setProgressPosition(step);
+    }
+    window_.setProgressPosition(0);
+
+    if (!connection_.check(StatusCheck::DownloadIdle) ||
+        !connection_.succeeded(QVDFU_Abort(connection_.handle()), LibraryCall::Abort)) {
+        return false;
+    }
+    std::optional<DfuStatus> final = connection_.readStatus();
+    return final && device::isIdleAndOk(*final);
+}
+
+bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address) {
+    if (!connection_.isOpen() || !connection_.check(StatusCheck::IdleOrDownloadIdle)) {
+        return false;
+    }
+    if (!connection_.succeeded(QVDFU_Dnload(connection_.handle(), data.data(), device::kBlockSize, address),
+                               LibraryCall::Dnload)) {
+        return false;
+    }
+    std::optional<DfuStatus> busy = connection_.check(StatusCheck::DownloadBusy);
+    if (!busy) {
+        return false;
+    }
+    clock_.Sleep(QVDFU_PollTimeout(&*busy));
+    return connection_.check(StatusCheck::DownloadIdle).has_value();
+}
+
+}  // namespace flash

@@ -1,0 +1,9 @@
+#pragma once
+
+// Marks the classes and functions of the simulator's control interface that libqv8dfu exports; the rest
+// of the library is hidden.
+#if defined(__GNUC__)
+#define QV8DFU_SIM_API __attribute__((visibility("default")))
+#else
+#define QV8DFU_SIM_API
+#endif

@@ -1,0 +1,71 @@
+#include "UsbHotplugWatcher.h"
+
+#include "LibusbErrors.h"
+
+namespace qv8dfu::usb {
+
+std::unique_ptr<UsbHotplugWatcher> UsbHotplugWatcher::create(std::string& failure) {
+    libusb_context* context = nullptr;
+    if (const int result = libusb_init(&context); result != LIBUSB_SUCCESS) {
+        failure = std::string("cannot start libusb: ") + libusb_strerror(result);
+        return nullptr;
+    }
+    return std::unique_ptr<UsbHotplugWatcher>(new UsbHotplugWatcher(ContextPtr(context)));
+}
+
+UsbHotplugWatcher::UsbHotplugWatcher(ContextPtr context) : context_(std::move(context)) {}
+
+UsbHotplugWatcher::~UsbHotplugWatcher() {
+    stop();
+}
+
+TransportError UsbHotplugWatcher::start(HotplugCallback onChange) {
+    stop();
+    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
+        // The library tells the user, once, that plugged devices will not be noticed.
+        return TransportError::Other;
+    }
+    onChange_ = std::move(onChange);
+    const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+    const int result = libusb_hotplug_register_callback(
+        context_.get(), static_cast<libusb_hotplug_event>(events), static_cast<libusb_hotplug_flag>(0),
+        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+        &UsbHotplugWatcher::onHotplug, this, &registration_);
+    if (result != LIBUSB_SUCCESS) {
+        return toTransportError(result);
+    }
+    running_ = true;
+    thread_ = std::thread(&UsbHotplugWatcher::handleEvents, this);
+    return TransportError::None;
+}
+
+void UsbHotplugWatcher::stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    running_ = false;
+    // Deregistering wakes the event thread, which then sees running_ cleared.
+    libusb_hotplug_deregister_callback(context_.get(), registration_);
+    libusb_interrupt_event_handler(context_.get());
+    thread_.join();
+    onChange_ = nullptr;
+}
+
+int LIBUSB_CALL UsbHotplugWatcher::onHotplug(libusb_context*, libusb_device*, libusb_hotplug_event event,
+                                             void* self) {
+    auto& watcher = *static_cast<UsbHotplugWatcher*>(self);
+    watcher.onChange_(event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? HotplugEvent::Arrived
+                                                                   : HotplugEvent::Left);
+    return 0;  // stay registered
+}
+
+void UsbHotplugWatcher::handleEvents() {
+    while (running_) {
+        // Events wake the thread at once; the timeout only bounds how long a stop request could wait if
+        // the wake-up were missed.
+        timeval timeout{1, 0};
+        libusb_handle_events_timeout_completed(context_.get(), &timeout, nullptr);
+    }
+}
+
+}  // namespace qv8dfu::usb

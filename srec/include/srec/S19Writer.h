@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "srec/FlashImage.h"
+
+namespace srec {
+
+// The S-record text of `length` bytes of the image from `startAddress` on: one S1 record per 32
+// bytes, each ending in CR LF, then "S9030000FC" without a line end. Only records that fit wholly in
+// `length` are written, except where the image ends first: then the last record carries the bytes
+// that remain.
+std::string formatS19(const FlashImage& image, std::uint16_t startAddress, std::size_t length);
+
+// Saves the text of formatS19 as the file `fileName`. An existing file of that name is replaced only
+// once the new contents are completely written, so a failed save leaves it as it was and leaves no
+// partial file behind. Throws FileError("Cannot create file " + fileName) before anything is written
+// when the file cannot be created, and a FileError naming the file and the reason when a write fails.
+void WriteS19File(const FlashImage& image, const std::string& fileName, std::uint16_t startAddress,
+                  std::uint16_t length);
+
+}  // namespace srec

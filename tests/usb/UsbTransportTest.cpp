@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "DescribedFunction.h"
+#include "UsbTestbed.h"
+#include "UsbTransport.h"
+
+namespace qv8dfu::usb {
+namespace {
+
+using vondrel::usbemu::ControlReply;
+using vondrel::usbemu::UsbTestbed;
+
+constexpr std::uint8_t kDfuGetStatus = 3;
+constexpr std::uint8_t kDfuDnload = 1;
+
+// A device in DFU mode whose class requests the test scripts; by default every request succeeds and
+// DFU_GETSTATUS reports dfuIDLE.
+class ScriptedDfuDevice final : public vondrel::usbemu::DescribedFunction {
+  public:
+    explicit ScriptedDfuDevice(std::uint16_t vendorId, std::string product = "Scripted Board")
+        : DescribedFunction(vondrel::usbemu::dfuModeDescriptors(vendorId, 0xDF11),
+                            {{1, std::move(product)}, {2, "DFU interface"}}) {}
+
+    std::function<ControlReply(const vondrel::usbemu::SetupPacket&)> reply = [](const auto& setup) {
+        if (setup.bRequest == kDfuGetStatus) {
+            return ControlReply::complete({0x00, 0x00, 0x00, 0x00, 0x02, 0x00});
+        }
+        return ControlReply::complete();
+    };
+
+  protected:
+    ControlReply classRequest(const vondrel::usbemu::SetupPacket& setup,
+                              std::span<const std::uint8_t>) override {
+        return reply(setup);
+    }
+};
+
+class UsbTransportTest : public testing::Test {
+  protected:
+    // The transport starts after the devices of the test have been plugged in, as libusb reads the
+    // testbed's sysfs when it starts.
+    void startTransport() {
+        std::string failure;
+        transport = UsbTransport::create(failure);
+        ASSERT_NE(transport, nullptr) << failure;
+    }
+
+    std::vector<DeviceKey> enumerate() {
+        std::vector<DeviceKey> devices;
+        EXPECT_EQ(transport->enumerate(devices), TransportError::None);
+        return devices;
+    }
+
+    std::uint16_t vendorOf(DeviceKey device) {
+        std::array<std::uint8_t, 18> descriptor{};
+        EXPECT_EQ(transport->deviceDescriptor(device, descriptor), TransportError::None);
+        return static_cast<std::uint16_t>(descriptor[8] | (descriptor[9] << 8));
+    }
+
+    std::unique_ptr<Connection> openFirst() {
+        const std::vector<DeviceKey> devices = enumerate();
+        std::unique_ptr<Connection> connection;
+        EXPECT_FALSE(devices.empty());
+        if (!devices.empty()) {
+            EXPECT_EQ(transport->open(devices.front(), 0, connection), TransportError::None);
+        }
+        return connection;
+    }
+
+    UsbTestbed testbed;
+    std::unique_ptr<UsbTransport> transport;
+};
+
+const SetupPacket kGetStatus{0xA1, kDfuGetStatus, 0, 0, 6};
+
+TEST_F(UsbTransportTest, ListsDevicesByBusThenAddressAndKeepsTheirKeys) {
+    ScriptedDfuDevice onBus2{0x2003}, onBus1High{0x1007}, onBus1Low{0x1004};
+    testbed.plug(onBus2, 2, 3);
+    const UsbTestbed::Slot middle = testbed.plug(onBus1High, 1, 7);
+    testbed.plug(onBus1Low, 1, 4);
+    startTransport();
+
+    const std::vector<DeviceKey> before = enumerate();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(vendorOf(before[0]), 0x1004);
+    EXPECT_EQ(vendorOf(before[1]), 0x1007);
+    EXPECT_EQ(vendorOf(before[2]), 0x2003);
+
+    testbed.unplug(middle);
+    const std::vector<DeviceKey> after = enumerate();
+    EXPECT_EQ(after, (std::vector<DeviceKey>{before[0], before[2]}));
+    std::array<std::uint8_t, 18> descriptor{};
+    EXPECT_EQ(transport->deviceDescriptor(before[1], descriptor), TransportError::NoDevice);
+}
+
+TEST_F(UsbTransportTest, GivesTheDescriptorsAsTheDeviceSentThem) {
+    ScriptedDfuDevice device{0x7A0D};
+    testbed.plug(device, 1, 2);
+    startTransport();
+    const std::vector<std::uint8_t> sent = device.descriptors();
+    const DeviceKey key = enumerate().at(0);
+
+    std::array<std::uint8_t, 18> deviceDescriptor{};
+    ASSERT_EQ(transport->deviceDescriptor(key, deviceDescriptor), TransportError::None);
+    EXPECT_TRUE(std::equal(deviceDescriptor.begin(), deviceDescriptor.end(), sent.begin()));
+
+    std::vector<std::uint8_t> configuration;
+    ASSERT_EQ(transport->configurationDescriptor(key, configuration), TransportError::None);
+    EXPECT_EQ(configuration, std::vector<std::uint8_t>(sent.begin() + 18, sent.end()));
+}
+
+TEST_F(UsbTransportTest, ReadsStringDescriptorsRawAndReportsAMissingOneAsStall) {
+    ScriptedDfuDevice device{0x7A0D, "Ab"};
+    testbed.plug(device, 1, 2);
+    startTransport();
+    const DeviceKey key = enumerate().at(0);
+
+    std::vector<std::uint8_t> descriptor;
+    ASSERT_EQ(transport->stringDescriptor(key, 0, 0, descriptor), TransportError::None);
+    EXPECT_EQ(descriptor, (std::vector<std::uint8_t>{4, 3, 0x09, 0x04}));
+    ASSERT_EQ(transport->stringDescriptor(key, 1, 0x0409, descriptor), TransportError::None);
+    EXPECT_EQ(descriptor, (std::vector<std::uint8_t>{6, 3, 'A', 0, 'b', 0}));
+    EXPECT_EQ(transport->stringDescriptor(key, 9, 0x0409, descriptor), TransportError::Stall);
+}
+
+// How the device answers a DFU request, and what the transport makes of it.
+struct TransferCase {
+    const char* name;
+    ControlReply::Outcome outcome;
+    TransportError expected;
+};
+
+class UsbTransferOutcomeTest : public UsbTransportTest, public testing::WithParamInterface<TransferCase> {};
+
+TEST_P(UsbTransferOutcomeTest, EndsWithTheMatchingTransportError) {
+    ScriptedDfuDevice device{0x7A0D};
+    device.reply = [](const auto&) { return ControlReply{GetParam().outcome, {1, 2, 3, 4, 5, 6}}; };
+    testbed.plug(device, 1, 2);
+    startTransport();
+    std::unique_ptr<Connection> connection = openFirst();
+    ASSERT_NE(connection, nullptr);
+
+    std::array<std::uint8_t, 6> status{};
+    const TransferResult result = connection->controlTransfer(kGetStatus, status);
+    EXPECT_EQ(result.error, GetParam().expected);
+    if (result.error == TransportError::None) {
+        EXPECT_EQ(result.transferred, 6u);
+        EXPECT_EQ(status, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+    }
+    EXPECT_EQ(connection->close(), TransportError::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UsbTransferOutcomeTest,
+    testing::Values(TransferCase{"Answered", ControlReply::Outcome::Complete, TransportError::None},
+                    TransferCase{"Stalled", ControlReply::Outcome::Stall, TransportError::Stall},
+                    // The URB is never completed: libusb gives up after the transport's 5 s and
+                    // cancels it (DISCARDURB).
+                    TransferCase{"NeverAnswered", ControlReply::Outcome::NoAnswer, TransportError::Timeout},
+                    TransferCase{"UnpluggedDuringTransfer", ControlReply::Outcome::Gone,
+                                 TransportError::NoDevice}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(UsbTransportTest, SendsTheDataStageOfAHostToDeviceRequest) {
+    ScriptedDfuDevice device{0x7A0D};
+    std::vector<std::uint8_t> received;
+    vondrel::usbemu::SetupPacket seen;
+    testbed.plug(device, 1, 2);
+    startTransport();
+    std::unique_ptr<Connection> connection = openFirst();
+    ASSERT_NE(connection, nullptr);
+    device.reply = [&seen](const auto& setup) {
+        seen = setup;
+        return ControlReply::complete();
+    };
+
+    std::array<std::uint8_t, 2> key{0xA5, 0x5A};
+    const TransferResult result = connection->controlTransfer({0x21, kDfuDnload, 0xFFFE, 0, 2}, key);
+    EXPECT_EQ(result.error, TransportError::None);
+    EXPECT_EQ(result.transferred, 2u);
+    EXPECT_EQ(seen.bmRequestType, 0x21);
+    EXPECT_EQ(seen.bRequest, kDfuDnload);
+    EXPECT_EQ(seen.wValue, 0xFFFE);
+    EXPECT_EQ(seen.wLength, 2);
+}
+
+TEST_F(UsbTransportTest, AnUnpluggedDeviceGivesNoDeviceAndClosesCleanly) {
+    ScriptedDfuDevice device{0x7A0D};
+    const UsbTestbed::Slot slot = testbed.plug(device, 1, 2);
+    startTransport();
+    const DeviceKey key = enumerate().at(0);
+    std::unique_ptr<Connection> connection;
+    ASSERT_EQ(transport->open(key, 0, connection), TransportError::None);
+
+    testbed.unplug(slot);
+    std::array<std::uint8_t, 6> status{};
+    EXPECT_EQ(connection->controlTransfer(kGetStatus, status).error, TransportError::NoDevice);
+    EXPECT_EQ(connection->close(), TransportError::None);
+    std::unique_ptr<Connection> again;
+    EXPECT_EQ(transport->open(key, 0, again), TransportError::NoDevice);
+    EXPECT_EQ(again, nullptr);
+}
+
+// Collects what the hot-plug callback reports, from the watcher's thread.
+class HotplugLog {
+  public:
+    HotplugCallback callback() {
+        return [this](HotplugEvent event) {
+            std::lock_guard lock(mutex_);
+            events_.push_back(event);
+            changed_.notify_all();
+        };
+    }
+    // The events once there are `count` of them (or what came within a generous bound, for a clear
+    // failure instead of a hung test).
+    std::vector<HotplugEvent> waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return events_.size() >= count; });
+        return events_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<HotplugEvent> events_;
+};
+
+TEST_F(UsbTransportTest, ReportsArrivalAndDepartureOfADevice) {
+    startTransport();
+    HotplugLog log;
+    ASSERT_EQ(transport->startHotplug(log.callback()), TransportError::None);
+    EXPECT_TRUE(enumerate().empty());
+
+    ScriptedDfuDevice device{0x7A0D};
+    const UsbTestbed::Slot slot = testbed.plug(device, 1, 9);
+    EXPECT_EQ(log.waitFor(1), std::vector<HotplugEvent>{HotplugEvent::Arrived});
+    EXPECT_EQ(enumerate().size(), 1u);
+
+    testbed.unplug(slot);
+    EXPECT_EQ(log.waitFor(2), (std::vector<HotplugEvent>{HotplugEvent::Arrived, HotplugEvent::Left}));
+    EXPECT_TRUE(enumerate().empty());
+    transport->stopHotplug();
+}
+
+}  // namespace
+}  // namespace qv8dfu::usb
