@@ -7,7 +7,8 @@ class QProgressBar;
 namespace ui {
 
 // The look and repaint rules of the window's progress bar, over the application's style:
-// - a smooth bar: a one-pixel sunken groove filled from the left in the highlight colour, without Qt's chunks or
+// - a smooth bar: a one-pixel sunken groove filled from the left in the highlight colour, without Qt's chunks
+// or
 //   percentage text;
 // - an empty bar when minimum and maximum are both 0 (Qt would show its moving "busy" bar there);
 // - the bar never repaints itself when its value moves: the window repaints it in its Update when the
