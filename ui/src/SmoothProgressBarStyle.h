@@ -7,9 +7,8 @@ class QProgressBar;
 namespace ui {
 
 // The look and repaint rules of the window's progress bar, over the application's style:
-// - a smooth bar: a one-pixel sunken groove filled from the left in the highlight colour, without Qt's chunks
-// or
-//   percentage text;
+// - a smooth bar: a one-pixel sunken groove filled from the left in the highlight colour, without
+//   Qt's chunks or percentage text;
 // - an empty bar when minimum and maximum are both 0 (Qt would show its moving "busy" bar there);
 // - the bar never repaints itself when its value moves: the window repaints it in its Update when the
 //   filled width has changed, so that a block loop pays for a repaint only when a pixel changes.
