@@ -9,7 +9,17 @@ Clock::Duration SteadyClock::now() const {
 }
 
 void SteadyClock::sleepUntil(Duration deadline) {
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(deadline));
+    // The system's sleeps end late by tens to hundreds of microseconds (timer slack, scheduling); over
+    // the thousands of short waits of a flash write that adds up to seconds. So sleep until shortly
+    // before the deadline, and yield the processor from there until it.
+    constexpr auto kLateness = std::chrono::microseconds(250);
+    const std::chrono::steady_clock::time_point until(deadline);
+    if (until - std::chrono::steady_clock::now() > kLateness) {
+        std::this_thread::sleep_until(until - kLateness);
+    }
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
 }
 
 Clock& steadyClock() {
