@@ -126,6 +126,16 @@ TEST_F(ReadOperationTest, FileThatCannotBeCreatedIsAFileErrorAndTheDeviceIsClose
     EXPECT_EQ(calls().back(), "Close");
 }
 
+// A save that fails while writing (here a full disk) is a file error too, never "OK !".
+TEST_F(ReadOperationTest, SaveOnAFullDiskIsAFileErrorNotSuccess) {
+    savedFile = "/dev/full";
+    window.tick(Sector::Two, false);
+    EXPECT_THROW(logic.BtnReadClick(), srec::FileError);
+    EXPECT_EQ(window.message1, "Saving into S19 file...");
+    EXPECT_EQ(window.message2, "");
+    EXPECT_EQ(calls().back(), "Close");
+}
+
 TEST_F(ReadOperationTest, FailedCloseHasTheLastWord) {
     window.tick(Sector::Two, false);
     bus.failCall(ApiFunction::Close, 1, kInjectedCode);
