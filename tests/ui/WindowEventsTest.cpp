@@ -2,10 +2,13 @@
 // thread), clicks on the device list and the buttons, destruction; and an exception that escapes a
 // handler ends in the top-level error box while the window goes on. Observed through the simulated
 // loader's log of library calls.
+#include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +181,47 @@ class WindowEventsTest : public QObject {
         QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
         QCOMPARE(shown, QStringList{dialog});
         QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{0});
+    }
+
+    // A whole Write, then a whole Read, clicked in the window with the file dialogs answered: the board
+    // holds the file's data, the saved file is the written one, and the window shows the end of each.
+    void writeThenReadThroughTheWindow() {
+        bus->attach();
+        createWindow();
+        QTemporaryDir folder;
+        const QString written = folder.filePath(QStringLiteral("Write.s19"));
+        const QString read = folder.filePath(QStringLiteral("Read.s19"));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("S10BE0000102030405060708F0\r\nS9030000FC");
+        file.close();
+        window->ChckBxSector2->setChecked(false);
+        QString answer = written;
+        window->setModalRunner([&](QDialog& modal) {
+            auto* files = qobject_cast<QFileDialog*>(&modal);
+            if (files == nullptr) {
+                return int{QDialog::Rejected};  // an error box: the checks below then fail
+            }
+            files->selectFile(answer);
+            return int{QDialog::Accepted};
+        });
+
+        QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
+        QCOMPARE(window->LblMessage1->text(), QStringLiteral("Writing Sector 1..."));
+        QCOMPARE(window->LblMessage2->text(), QStringLiteral("OK !"));
+        QCOMPARE(window->PrgrsBrStatus->value(), 0);
+        QCOMPARE(bus->memory(bus->attached().front(), 0xE000, 9),
+                 (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0xFF}));
+
+        answer = read;
+        QTest::mouseClick(window->BtnRead, Qt::LeftButton);
+        QCOMPARE(window->LblMessage1->text(), QStringLiteral("Saving into S19 file..."));
+        QCOMPARE(window->LblMessage2->text(), QStringLiteral("OK !"));
+        QFile saved(read);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QCOMPARE(text.size(), 9738);
+        QVERIFY(text.startsWith(QByteArray("S123E0000102030405060708") + QByteArray("FF").repeated(24)));
     }
 
     void escapedErrorIsShownAndTheWindowGoesOn() {
