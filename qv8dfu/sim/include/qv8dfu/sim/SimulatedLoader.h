@@ -21,7 +21,7 @@ namespace qv8dfu::sim {
 // Memory map: flash from 0x10000 - size x 1,024 up to 0xEFFF in two sectors (sector 1: 0xE000 to 0xEFFF;
 // sector 2: flash start to 0xDFFF), the loader itself from 0xF000 to 0xFFFF (never erased or programmed),
 // RAM below the flash (reads 0x00). A flash size outside 8 to 60 KB gives 16 KB of flash, while the
-// DeviceInfoBlock still reports the size of the spec. The default firmware image in sector 1 holds the
+// DeviceInfoBlock still reports the size of the DeviceSpec. The default firmware image in sector 1 holds the
 // product string at 0xED00, the version string at 0xEE00 (each cut to 255 bytes) and the DeviceInfoBlock
 // at 0xEFF3; the rest of the flash is erased (0xFF).
 //
