@@ -26,15 +26,15 @@ DeviceInfoBlock decode(const std::array<std::uint8_t, kBlockSize>& bytes) {
             static_cast<std::uint16_t>(bytes[3] << 8 | bytes[4]), bytes[5], bytes[6]};
 }
 
-void clearInformation(WindowPort& window) {
+}  // namespace
+
+void clearDeviceInformation(WindowPort& window) {
     window.setInfoText(InfoField::Product, {});
     window.setInfoText(InfoField::Version, {});
     window.setInfoText(InfoField::Size, {});
     window.setSectorBox(Sector::One, false, false);
     window.setSectorBox(Sector::Two, false, false);
 }
-
-}  // namespace
 
 void DeviceInformation::ReadDeviceInfo() {
     if (!connection_.openSelectedDevice()) {
@@ -45,7 +45,7 @@ void DeviceInformation::ReadDeviceInfo() {
         showMessages(window_, "Error: Cannot go in DFU_IDLE state.");
         return;
     }
-    clearInformation(window_);
+    clearDeviceInformation(window_);
     showMessages(window_,
                  "Reading device " + std::to_string(window_.selectedDeviceRow()) + " informations...");
 

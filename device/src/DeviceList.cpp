@@ -65,11 +65,7 @@ DeviceList::Hold::~Hold() {
 
 void DeviceList::RefreshDeviceList() {
     window_.clearDeviceRows();
-    for (InfoField field : {InfoField::Product, InfoField::Version, InfoField::Size}) {
-        window_.setInfoText(field, {});
-    }
-    window_.setSectorBox(Sector::One, false, false);
-    window_.setSectorBox(Sector::Two, false, false);
+    clearDeviceInformation(window_);
 
     std::uint32_t count = 0;
     std::uint32_t result = QVDFU_EnumGetNbDevices(&count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);

@@ -53,8 +53,8 @@ TEST(EndToEnd, PartialFileOnOneSector) {
     srec::FlashImage expected;
     expected.fill(0xFF);
     std::fill_n(expected.begin() + 0xE400, 64, 0x5A);
-    srec::WriteS19File(expected, world.folder.path("expected.s19"), 0xE000, 0x1000);
-    EXPECT_EQ(readFile(world.savedFile), readFile(world.folder.path("expected.s19")));
+    srec::WriteS19File(expected, world.folder.file("expected.s19"), 0xE000, 0x1000);
+    EXPECT_EQ(readFile(world.savedFile), readFile(world.folder.file("expected.s19")));
     EXPECT_EQ(world.deviceMemory(0xC000, 0x2000), sector2Before);
 }
 

@@ -110,7 +110,7 @@ TEST_F(ReadOperationTest, ExistingFileIsReplacedWithoutAsking) {
 // A save that cannot create its file ends the read with the file error; the device is closed all the
 // same, and the lines do not claim success.
 TEST_F(ReadOperationTest, FileThatCannotBeCreatedIsAFileErrorAndTheDeviceIsClosed) {
-    savedFile = folder.path("missing-folder/Read.s19");
+    savedFile = folder.file("missing-folder/Read.s19");
     EXPECT_THROW(
         {
             try {

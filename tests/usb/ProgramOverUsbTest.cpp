@@ -51,13 +51,13 @@ TEST(ProgramOverUsb, ListsWritesReadsBackAndFollowsHotPlug) {
     EXPECT_EQ(window.size, "16kb");
     ASSERT_TRUE(window.sector1.ticked && window.sector2.ticked);
 
-    support::TempFolder folder;
+    support::TemporaryFolder folder;
     srec::FlashImage image;
     for (std::size_t address = 0; address < image.size(); ++address) {
         image[address] = static_cast<std::uint8_t>(address * 13 + address / 256);
     }
-    std::string written = folder.path("Write.s19");
-    std::string read = folder.path("Read.s19");
+    std::string written = folder.file("Write.s19");
+    std::string read = folder.file("Read.s19");
     srec::WriteS19File(image, written, 0xC000, 0x3000);
     window.openDialog = [&] { return std::optional<std::string>(written); };
     window.saveDialog = [&] { return std::optional<std::string>(read); };

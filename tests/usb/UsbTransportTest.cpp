@@ -14,8 +14,8 @@ namespace {
 using vondrel::usbemu::ControlReply;
 using vondrel::usbemu::UsbTestbed;
 
-constexpr std::uint8_t kDfuGetStatus = 3;
-constexpr std::uint8_t kDfuDnload = 1;
+using dfu::DFU_DNLOAD;
+using dfu::DFU_GETSTATUS;
 
 // A device in DFU mode whose class requests the test scripts; by default every request succeeds and
 // DFU_GETSTATUS reports dfuIDLE.
@@ -26,7 +26,7 @@ class ScriptedDfuDevice final : public vondrel::usbemu::DescribedFunction {
                             {{1, std::move(product)}, {2, "DFU interface"}}) {}
 
     std::function<ControlReply(const vondrel::usbemu::SetupPacket&)> reply = [](const auto& setup) {
-        if (setup.bRequest == kDfuGetStatus) {
+        if (setup.bRequest == DFU_GETSTATUS) {
             return ControlReply::complete({0x00, 0x00, 0x00, 0x00, 0x02, 0x00});
         }
         return ControlReply::complete();
@@ -75,7 +75,7 @@ class UsbTransportTest : public testing::Test {
     std::unique_ptr<UsbTransport> transport;
 };
 
-const SetupPacket kGetStatus{0xA1, kDfuGetStatus, 0, 0, 6};
+const SetupPacket kGetStatus{dfu::kRequestTypeIn, DFU_GETSTATUS, 0, 0, dfu::kStatusLength};
 
 TEST_F(UsbTransportTest, ListsDevicesByBusThenAddressAndKeepsTheirKeys) {
     ScriptedDfuDevice onBus2{0x2003}, onBus1High{0x1007}, onBus1Low{0x1004};
@@ -179,11 +179,11 @@ TEST_F(UsbTransportTest, SendsTheDataStageOfAHostToDeviceRequest) {
     };
 
     std::array<std::uint8_t, 2> key{0xA5, 0x5A};
-    const TransferResult result = connection->controlTransfer({0x21, kDfuDnload, 0xFFFE, 0, 2}, key);
+    const TransferResult result = connection->controlTransfer({0x21, DFU_DNLOAD, 0xFFFE, 0, 2}, key);
     EXPECT_EQ(result.error, TransportError::None);
     EXPECT_EQ(result.transferred, 2u);
     EXPECT_EQ(seen.bmRequestType, 0x21);
-    EXPECT_EQ(seen.bRequest, kDfuDnload);
+    EXPECT_EQ(seen.bRequest, DFU_DNLOAD);
     EXPECT_EQ(seen.wValue, 0xFFFE);
     EXPECT_EQ(seen.wLength, 2);
 }

@@ -10,6 +10,9 @@
 
 namespace device {
 
+// Empties the "Device Informations" fields and disables and unticks both sector boxes.
+void clearDeviceInformation(WindowPort& window);
+
 // The device's description of itself: the DeviceInfoBlock in its flash, the product and version
 // strings it points at, and the flash size, from which the sector map and the sector boxes follow.
 class DeviceInformation {

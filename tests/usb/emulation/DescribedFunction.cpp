@@ -5,12 +5,7 @@
 namespace vondrel::usbemu {
 namespace {
 
-constexpr std::uint8_t kGetDescriptor = 0x06;
-constexpr std::uint8_t kDeviceDescriptor = 0x01;
-constexpr std::uint8_t kConfigurationDescriptor = 0x02;
-constexpr std::uint8_t kStringDescriptor = 0x03;
-constexpr std::uint16_t kUsEnglish = 0x0409;
-constexpr std::size_t kDeviceDescriptorLength = 18;
+using namespace qv8dfu::usb;
 
 std::uint8_t low(std::uint16_t value) {
     return static_cast<std::uint8_t>(value & 0xFFu);
@@ -20,7 +15,7 @@ std::uint8_t high(std::uint16_t value) {
 }
 
 std::vector<std::uint8_t> stringDescriptor(const std::string& text) {
-    std::vector<std::uint8_t> descriptor{static_cast<std::uint8_t>(2 + 2 * text.size()), kStringDescriptor};
+    std::vector<std::uint8_t> descriptor{static_cast<std::uint8_t>(2 + 2 * text.size()), STRING_DESCRIPTOR};
     for (char c : text) {
         descriptor.push_back(static_cast<std::uint8_t>(c));
         descriptor.push_back(0);
@@ -39,7 +34,7 @@ ControlReply DescribedFunction::control(const SetupPacket& setup, std::span<cons
     if (type == 1) {
         return classRequest(setup, dataOut);
     }
-    if (type == 0 && setup.bRequest == kGetDescriptor && setup.isDeviceToHost()) {
+    if (type == 0 && setup.bRequest == GET_DESCRIPTOR && setup.deviceToHost()) {
         return getDescriptor(setup);
     }
     return ControlReply::stall();
@@ -49,13 +44,13 @@ ControlReply DescribedFunction::getDescriptor(const SetupPacket& setup) const {
     const std::uint8_t kind = high(setup.wValue);
     const std::uint8_t index = low(setup.wValue);
     std::vector<std::uint8_t> descriptor;
-    if (kind == kDeviceDescriptor) {
+    if (kind == DEVICE_DESCRIPTOR) {
         descriptor.assign(descriptors_.begin(), descriptors_.begin() + kDeviceDescriptorLength);
-    } else if (kind == kConfigurationDescriptor && index == 0) {
+    } else if (kind == CONFIGURATION_DESCRIPTOR && index == 0) {
         descriptor.assign(descriptors_.begin() + kDeviceDescriptorLength, descriptors_.end());
-    } else if (kind == kStringDescriptor && index == 0) {
-        descriptor = {4, kStringDescriptor, low(kUsEnglish), high(kUsEnglish)};
-    } else if (const auto text = strings_.find(index); kind == kStringDescriptor && text != strings_.end()) {
+    } else if (kind == STRING_DESCRIPTOR && index == 0) {
+        descriptor = {4, STRING_DESCRIPTOR, low(kLanguageEnglishUs), high(kLanguageEnglishUs)};
+    } else if (const auto text = strings_.find(index); kind == STRING_DESCRIPTOR && text != strings_.end()) {
         descriptor = stringDescriptor(text->second);
     } else {
         return ControlReply::stall();

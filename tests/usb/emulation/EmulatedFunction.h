@@ -5,20 +5,15 @@
 #include <span>
 #include <vector>
 
+#include "qv8dfu/UsbDfu.h"
+
 // The device side of an emulated USB device: what answers the control transfers that arrive at its
 // endpoint 0. The testbed turns usbdevfs URBs into calls of this interface.
 namespace vondrel::usbemu {
 
-// The 8-byte SETUP packet of a control transfer (USB 2.0, section 9.3).
-struct SetupPacket {
-    std::uint8_t bmRequestType = 0;
-    std::uint8_t bRequest = 0;
-    std::uint16_t wValue = 0;
-    std::uint16_t wIndex = 0;
-    std::uint16_t wLength = 0;
-
-    bool isDeviceToHost() const { return (bmRequestType & 0x80u) != 0; }
-};
+// The 8-byte SETUP packet of a control transfer (USB 2.0, section 9.3), as the library and the simulated
+// loader know it.
+using SetupPacket = qv8dfu::SetupPacket;
 
 // How the device answers one control transfer.
 struct ControlReply {

@@ -49,12 +49,10 @@ ControlReply EmulatedLoader::control(const SetupPacket& setup, std::span<const s
         }
     }
     std::vector<std::uint8_t> data(setup.wLength);
-    if (!setup.isDeviceToHost()) {
+    if (!setup.deviceToHost()) {
         std::copy(dataOut.begin(), dataOut.end(), data.begin());
     }
-    const qv8dfu::SetupPacket packet{setup.bmRequestType, setup.bRequest, setup.wValue, setup.wIndex,
-                                     setup.wLength};
-    const auto answer = loader_.controlRequest(packet, data, clock_.now());
+    const auto answer = loader_.controlRequest(setup, data, clock_.now());
     if (answer.stalled) {
         return ControlReply::stall();
     }

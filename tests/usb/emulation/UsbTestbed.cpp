@@ -152,14 +152,14 @@ class UsbdevfsHandler {
         setup.wLength = static_cast<std::uint16_t>(bytes[6] | (bytes[7] << 8));
         const std::size_t dataLength = std::min<std::size_t>(setup.wLength, length - 8);
         const std::span<const std::uint8_t> dataOut =
-            setup.isDeviceToHost() ? std::span<const std::uint8_t>{}
-                                   : std::span<const std::uint8_t>(bytes + 8, dataLength);
+            setup.deviceToHost() ? std::span<const std::uint8_t>{}
+                                 : std::span<const std::uint8_t>(bytes + 8, dataLength);
 
         ControlReply reply = function_.control(setup, dataOut);
         switch (reply.outcome) {
             case ControlReply::Outcome::Complete: {
                 std::size_t sent = dataLength;
-                if (setup.isDeviceToHost()) {
+                if (setup.deviceToHost()) {
                     sent = std::min(reply.data.size(), dataLength);
                     std::copy_n(reply.data.begin(), sent, bytes + 8);
                 }

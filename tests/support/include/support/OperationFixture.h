@@ -20,9 +20,9 @@ class OperationWorld : public LogicWorld {
     }
 
     qv8dfu::sim::DeviceId device;
-    TempFolder folder;
-    std::string savedFile = folder.path("Read.s19");
-    std::string loadedFile = folder.path("Write.s19");
+    TemporaryFolder folder;
+    std::string savedFile = folder.file("Read.s19");
+    std::string loadedFile = folder.file("Write.s19");
 };
 
 class OperationFixture : public ::testing::Test, protected OperationWorld {};
