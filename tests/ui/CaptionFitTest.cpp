@@ -82,21 +82,20 @@ class CaptionFitTest : public QObject {
     }
 
     void everyCaptionFitsItsControl_data() {
-        QTest::addColumn<QWidget*>("control");
-        int rows = 0;
-        for (QWidget* control : window->findChildren<QWidget*>()) {
-            if (!captionSpace(control).text.isEmpty()) {
-                QTest::newRow(qPrintable(control->objectName())) << control;
-                ++rows;
-            }
+        QTest::addColumn<QString>("name");
+        // Every control of the window that shows a text; the information fields show the attached board's.
+        for (const char* name :
+             {"GrpBxDFUDevices", "GrpBxDeviceInfos", "LblProduct", "LblVersion", "LblFlash", "StcTxtProd",
+              "StcTxtVers", "StcTxtSize", "GrpBxFlashMemory", "BtnRead", "BtnWrite", "ChckBxSector1",
+              "ChckBxSector2", "GrpBxMessages", "LblMessage1", "LblMessage2"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
         }
-        // Four group boxes, four labels (three captions and the first message line), two buttons and two
-        // check boxes: none is missed.
-        QCOMPARE(rows, 12);
     }
 
     void everyCaptionFitsItsControl() {
-        QFETCH(QWidget*, control);
+        QFETCH(QString, name);
+        const QWidget* control = window->findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
         const auto [text, room] = captionSpace(control);
         const QFontMetrics metrics(control->font());
         const int width = metrics.horizontalAdvance(text);

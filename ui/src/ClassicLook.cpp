@@ -41,15 +41,27 @@ struct FontconfigDeleter {
 template <typename T>
 using FontconfigPointer = std::unique_ptr<T, FontconfigDeleter>;
 
-// Asks fontconfig, under the system's and the user's font configuration (which may reject a font), for
-// a file of the family in the given folder. Empty when there is none.
-QString fontFileInFolder(const char* family, const char* folder) {
+// Debian's font configuration rejects bitmap fonts, which the classic font is; the program's own search
+// accepts it by family.
+constexpr char kAcceptClassicFamily[] =
+    "<fontconfig><selectfont><acceptfont><pattern><patelt name=\"family\"><string>MS Sans Serif</string>"
+    "</patelt></pattern></acceptfont></selectfont></fontconfig>";
+
+// Asks fontconfig, under the system's and the user's font configuration (which may reject the folder's
+// files), for a TrueType file of the classic family in the given folder. Empty when there is none.
+QString classicFontFileInFolder(const char* folder) {
     const FontconfigPointer<FcConfig> config(FcInitLoadConfig());
-    if (!config || FcConfigAppFontAddDir(config.get(), reinterpret_cast<const FcChar8*>(folder)) == FcFalse) {
+    if (!config ||
+        FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(kAcceptClassicFamily),
+                                       FcTrue) == FcFalse ||
+        FcConfigAppFontAddDir(config.get(), reinterpret_cast<const FcChar8*>(folder)) == FcFalse) {
         return {};
     }
+    // The folder also holds the family in Windows bitmap files, one per code page; the TrueType file
+    // carries them all.
     const FontconfigPointer<FcPattern> pattern(
-        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(family), nullptr));
+        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(kClassicFamily),
+                       FC_FONTFORMAT, FcTypeString, reinterpret_cast<const FcChar8*>("TrueType"), nullptr));
     const FontconfigPointer<FcObjectSet> objects(FcObjectSetBuild(FC_FILE, nullptr));
     if (!pattern || !objects) {
         return {};
@@ -68,7 +80,7 @@ void addClassicFontFromFontsWine() {
     if (QFontDatabase::hasFamily(QString::fromLatin1(kClassicFamily))) {
         return;
     }
-    const QString file = fontFileInFolder(kClassicFamily, kFontsWineFolder);
+    const QString file = classicFontFileInFolder(kFontsWineFolder);
     if (!file.isEmpty()) {
         QFontDatabase::addApplicationFont(file);
     }
