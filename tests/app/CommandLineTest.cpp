@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct Case {
     Action action;
     const char* problem;
 };
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CommandLineTest : public testing::TestWithParam<Case> {};
 

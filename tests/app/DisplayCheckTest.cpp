@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "DisplayCheck.h"
 
 namespace {
@@ -9,6 +11,11 @@ struct Case {
     app::DisplayEnvironment environment;
     bool available;
 };
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DisplayCheckTest : public testing::TestWithParam<Case> {};
 

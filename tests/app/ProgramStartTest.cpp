@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ struct Case {
     const char* stderrStart;  // what standard error starts with
     std::size_t stderrLines;
 };
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProgramStartTest : public testing::TestWithParam<Case> {};
 
