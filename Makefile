@@ -1,19 +1,28 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
+# `make run` needs only the run packages and builds only the program and its libraries; `make test`
+# installs and builds everything. `make package` builds the Debian packages in their own folder.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
+PACKAGE_BUILD ?= build-package
 
-.PHONY: run test build deps
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-run: build
+.PHONY: run test package
+
+run:
+	@scripts/install-deps run
+	$(CONFIGURE) -DVONDREL_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) --target vondrel
 	@BUILD=$(BUILD) scripts/run
 
-test: build
+test:
+	@scripts/install-deps test
+	$(CONFIGURE) -DVONDREL_TESTS=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 600
 
-build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
-	cmake --build $(BUILD)
-
-deps:
-	@scripts/install-deps
+package:
+	@scripts/install-deps test
+	scripts/package $(PACKAGE_BUILD)
+	scripts/check-package $(PACKAGE_BUILD)

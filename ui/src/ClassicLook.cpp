@@ -1,31 +1,103 @@
 #include "ui/ClassicLook.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QStyleFactory>
+#include <memory>
 
 namespace ui {
 namespace {
 
-// Debian's fonts-wine installs its fonts outside the folders that fontconfig searches.
-constexpr char kWineFontFolder[] = "/usr/share/wine/fonts";
 constexpr char kClassicFamily[] = "MS Sans Serif";
 constexpr int kClassicPixelSize = 11;
 
-// Makes the classic fonts known to the application when the system's font configuration lacks them.
-void addMissingClassicFonts() {
-    struct ClassicFont {
-        const char* family;
-        const char* file;
-    };
-    static constexpr ClassicFont kFonts[] = {{kClassicFamily, "ms_sans_serif.ttf"}, {"Tahoma", "tahoma.ttf"}};
-    for (const ClassicFont& font : kFonts) {
-        if (!QFontDatabase::hasFamily(QString::fromLatin1(font.family))) {
-            QFontDatabase::addApplicationFont(QDir(QString::fromLatin1(kWineFontFolder)).filePath(font.file));
+// Debian's fonts-wine installs the classic font in this folder, which fontconfig does not search, so that
+// other programs do not take its fonts for the system's. The program adds it to its own font search.
+constexpr char kFontsWineFolder[] = "/usr/share/wine/fonts";
+
+// Scalable sans serif fonts for a system without the classic font; fontconfig substitutes its default
+// sans serif when none of them is installed.
+constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "FreeSans"};
+
+// The classic font's width of this text at its design size, measured on the font. A fallback font is made
+// no wider than nine tenths of it: proportional fonts spread their widths differently, and the captions
+// that the classic font fills to the pixel ("Version :") need that room to stay whole.
+constexpr char kWidthReference[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int kClassicReferenceWidth = 323;
+constexpr double kFallbackWidthShare = 0.9;
+constexpr int kSmallestFallbackPixelSize = 6;
+
+struct FontconfigDeleter {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    void operator()(FcObjectSet* objects) const { FcObjectSetDestroy(objects); }
+    void operator()(FcFontSet* fonts) const { FcFontSetDestroy(fonts); }
+};
+template <typename T>
+using FontconfigPointer = std::unique_ptr<T, FontconfigDeleter>;
+
+// Debian's font configuration rejects bitmap fonts, which the classic font is; the program's own search
+// accepts it by family.
+constexpr char kAcceptClassicFamily[] =
+    "<fontconfig><selectfont><acceptfont><pattern><patelt name=\"family\"><string>MS Sans Serif</string>"
+    "</patelt></pattern></acceptfont></selectfont></fontconfig>";
+
+// Asks fontconfig, under the system's and the user's font configuration (which may reject the folder's
+// files), for a TrueType file of the classic family in the given folder. Empty when there is none.
+QString classicFontFileInFolder(const char* folder) {
+    const FontconfigPointer<FcConfig> config(FcInitLoadConfig());
+    if (!config ||
+        FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(kAcceptClassicFamily),
+                                       FcTrue) == FcFalse ||
+        FcConfigAppFontAddDir(config.get(), reinterpret_cast<const FcChar8*>(folder)) == FcFalse) {
+        return {};
+    }
+    // The folder also holds the family in Windows bitmap files, one per code page; the TrueType file
+    // carries them all.
+    const FontconfigPointer<FcPattern> pattern(
+        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(kClassicFamily),
+                       FC_FONTFORMAT, FcTypeString, reinterpret_cast<const FcChar8*>("TrueType"), nullptr));
+    const FontconfigPointer<FcObjectSet> objects(FcObjectSetBuild(FC_FILE, nullptr));
+    if (!pattern || !objects) {
+        return {};
+    }
+    const FontconfigPointer<FcFontSet> fonts(FcFontList(config.get(), pattern.get(), objects.get()));
+    FcChar8* file = nullptr;
+    if (!fonts || fonts->nfont == 0 ||
+        FcPatternGetString(fonts->fonts[0], FC_FILE, 0, &file) != FcResultMatch) {
+        return {};
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(file));
+}
+
+// Makes the classic font known to the application when the system's font search lacks it.
+void addClassicFontFromFontsWine() {
+    if (QFontDatabase::hasFamily(QString::fromLatin1(kClassicFamily))) {
+        return;
+    }
+    const QString file = classicFontFileInFolder(kFontsWineFolder);
+    if (!file.isEmpty()) {
+        QFontDatabase::addApplicationFont(file);
+    }
+}
+
+// The largest pixel size, up to the design's, at which the font that the families resolve to is no wider
+// than the classic font allows.
+int fallbackPixelSize(QFont font, int designPixelSize, double scale) {
+    const double widest = kClassicReferenceWidth * kFallbackWidthShare * scale;
+    int pixelSize = designPixelSize;
+    for (; pixelSize > kSmallestFallbackPixelSize; --pixelSize) {
+        font.setPixelSize(pixelSize);
+        if (QFontMetrics(font).horizontalAdvance(QString::fromLatin1(kWidthReference)) <= widest) {
+            break;
         }
     }
+    return pixelSize;
 }
 
 }  // namespace
@@ -37,19 +109,26 @@ double screenScale() {
 
 QFont classicFont() {
     QFont font;
-    // Tahoma, FreeSans and Liberation Sans are scalable and within a few per cent of its text widths.
-    font.setFamilies({QString::fromLatin1(kClassicFamily), QStringLiteral("Tahoma"),
-                      QStringLiteral("FreeSans"), QStringLiteral("Liberation Sans")});
-    font.setPixelSize(qRound(kClassicPixelSize * screenScale()));
+    QStringList families{QString::fromLatin1(kClassicFamily)};
+    for (const char* fallback : kFallbackFamilies) {
+        families.append(QString::fromLatin1(fallback));
+    }
+    font.setFamilies(families);
+    const double scale = screenScale();
+    const int designPixelSize = qRound(kClassicPixelSize * scale);
+    font.setPixelSize(designPixelSize);
     font.setWeight(QFont::Normal);
     // The bitmap font draws nothing through the text shaper.
     font.setStyleStrategy(QFont::PreferNoShaping);
+    if (QFontInfo(font).family() != QString::fromLatin1(kClassicFamily)) {
+        font.setPixelSize(fallbackPixelSize(font, designPixelSize, scale));
+    }
     return font;
 }
 
 void applyClassicLook() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("windows")));
-    addMissingClassicFonts();
+    addClassicFontFromFontsWine();
     QApplication::setFont(classicFont());
 }
 

@@ -14,12 +14,13 @@ inline constexpr double kDesignDotsPerInch = 96.0;
 // The ratio of the primary screen's logical density to the design density.
 double screenScale();
 
-// An 8-point "MS Sans Serif" (11 pixels high at 96 dpi, scaled), with scalable fonts of close metrics
-// as fallbacks where that bitmap font is missing.
+// An 8-point "MS Sans Serif" (11 pixels high at 96 dpi, scaled). Where that font is missing, a scalable
+// sans serif font, sized so that the captions designed for the classic font fit their controls.
 QFont classicFont();
 
 // Gives the application the look of a classic desktop tool: the "windows" style and the classic
-// 8-point font for every window and dialog. Call it once, after the QApplication has been created and
+// 8-point font for every window and dialog. The font is looked up by family through fontconfig, which
+// also searches the folder of Debian's fonts-wine package for it. Call it once, after the QApplication has been created and
 // before any window.
 void applyClassicLook();
 
