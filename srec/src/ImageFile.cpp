@@ -21,6 +21,12 @@ struct Extension {
     ImageFormat format;
 };
 
+// The S-record writer writes whole records of this many bytes and drops a shorter tail, except where
+// the image ends; a range that it would cut short is refused rather than saved in part.
+constexpr std::uint32_t kWriterRecordBytes = 32;
+// The writer takes a 16-bit length.
+constexpr std::uint32_t kLongestSavedRange = 0xFFFF;
+
 constexpr std::array<Extension, 6> kExtensions{{
     {".s19", ImageFormat::SRecord},
     {".srec", ImageFormat::SRecord},
@@ -128,13 +134,21 @@ void saveImageFile(const FlashImage& image, const std::string& fileName, Address
         throw ImageFileError(fileName, 0, "images are saved as S-records only",
                              "Name the file with .s19, .srec or .mot.");
     }
-    if (range.length == 0 || std::uint64_t{range.start} + range.length > kFlashImageSize ||
-        range.length > 0xFFFF) {
+    const bool inAddressSpace = std::uint64_t{range.start} + range.length <= kFlashImageSize;
+    if (range.length == 0 || !inAddressSpace || range.length > kLongestSavedRange) {
         throw ImageFileError(fileName, 0,
                              "cannot save " + std::to_string(range.length) + " bytes from address " +
                                  detail::addressText(range.start) +
                                  ": a saved range holds 1 to 65,535 bytes below 0x10000",
                              "Save a smaller range.");
+    }
+    if (range.length % kWriterRecordBytes != 0 && range.end() != kFlashImageSize) {
+        throw ImageFileError(fileName, 0,
+                             "cannot save " + std::to_string(range.length) + " bytes from address " +
+                                 detail::addressText(range.start) + ": the S-record writer saves whole " +
+                                 std::to_string(kWriterRecordBytes) + "-byte records",
+                             "Save a range whose length is a multiple of " +
+                                 std::to_string(kWriterRecordBytes) + " bytes or that ends at 0xFFFF.");
     }
     WriteS19File(image, fileName, static_cast<std::uint16_t>(range.start),
                  static_cast<std::uint16_t>(range.length));
