@@ -80,7 +80,7 @@ class IntelHexParser final : public RecordParser {
         }
     }
 
-    std::string missingEndProblem() const override {
+    std::optional<std::string> missingEndProblem() const override {
         return "the file ends without an end-of-file record (:00000001FF)";
     }
 

@@ -23,7 +23,9 @@ void readRecords(LineSource& lines, RecordParser& parser, const std::string& sou
                 return;
             }
         }
-        throw RecordFault{parser.missingEndProblem(), "The file may be cut short: make or copy it again."};
+        if (const auto problem = parser.missingEndProblem()) {
+            throw RecordFault{*problem, "The file may be cut short: make or copy it again."};
+        }
     } catch (const RecordFault& fault) {
         throw ImageFileError(sourceName, lines.lineNumber(), fault.problem, fault.remedy);
     }

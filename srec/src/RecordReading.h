@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,9 @@ class RecordParser {
     // the end record, after which nothing more is read.
     virtual bool readRecord(std::string_view record) = 0;
 
-    // What is wrong with a text that ended without an end record.
-    virtual std::string missingEndProblem() const = 0;
+    // What is wrong with a text that ends without an end record, or nothing where the format allows
+    // that.
+    virtual std::optional<std::string> missingEndProblem() const = 0;
 
   protected:
     ~RecordParser() = default;
@@ -24,7 +26,7 @@ class RecordParser {
 
 // Feeds the lines of `lines` to `parser` up to its end record, skipping blank lines. Throws
 // ImageFileError naming `sourceName` and the line for the first fault, or for a text that ends
-// without an end record.
+// without an end record where the format needs one.
 void readRecords(LineSource& lines, RecordParser& parser, const std::string& sourceName);
 
 }  // namespace srec::detail

@@ -18,7 +18,7 @@ namespace {
 constexpr std::array<std::size_t, 10> kAddressBytes{2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
 // Header, data, count and end records: S0 is skipped; S1, S2 and S3 carry data; S5 and S6 count the
-// data records before them; S7, S8 and S9 end the file.
+// data records before them; S7, S8 and S9 end the data, as does the end of the file.
 class SRecordParser final : public RecordParser {
   public:
     explicit SRecordParser(LoadedImage& image) : image_(image) {}
@@ -60,9 +60,9 @@ class SRecordParser final : public RecordParser {
         }
     }
 
-    std::string missingEndProblem() const override {
-        return "the file ends without an end record (S7, S8 or S9)";
-    }
+    // Common tools leave the end record out when they know no start address, so the end of the file
+    // also ends the data.
+    std::optional<std::string> missingEndProblem() const override { return std::nullopt; }
 
   private:
     // The type digit of a record that begins with "S" (either case); a fault for anything else.

@@ -81,10 +81,12 @@ inline ::testing::AssertionResult givesExactly(const LoadedImage& image,
     for (std::size_t address = 0; address < kFlashImageSize; ++address) {
         if (image.bytes[address] != expectedBytes[address] ||
             image.given[address] != expectedGiven[address]) {
-            return ::testing::AssertionFailure()
-                   << "at address 0x" << std::hex << address << ": byte 0x" << unsigned{image.bytes[address]}
-                   << " given " << image.given[address] << ", expected 0x" << expectedBytes[address]
-                   << " given " << expectedGiven[address];
+            char difference[96];
+            std::snprintf(difference, sizeof difference,
+                          "at address 0x%04zX: byte 0x%02X given %d, expected 0x%02X given %d", address,
+                          unsigned{image.bytes[address]}, int{image.given[address]}, expectedBytes[address],
+                          int{expectedGiven[address]});
+            return ::testing::AssertionFailure() << difference;
         }
     }
     return ::testing::AssertionSuccess();

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kHeader + "\n" + sRecord(1, 0, 2, {1}) + "\n" + sRecord(2, 1, 3, {2}) + "\n" +
                      sRecord(5, 2, 2) + "\n" + sRecord(3, 2, 4, {3}) + "\n" + sRecord(6, 3, 3) + "\n" + kEnd,
                  {{0, {1, 2, 3}}}},
+        LoadCase{"EndOfTextWithoutEndRecord", kHeader + "\n" + sRecord(1, 0, 2, {1}) + "\n\n", {{0, {1}}}},
+        LoadCase{"EmptyText", "", {}},
         LoadCase{"HeaderAfterData", sRecord(1, 0, 2, {1}) + "\n" + kHeader + "\n" + kEnd, {{0, {1}}}},
         LoadCase{"NothingAfterTheEndRecordIsRead",
                  sRecord(1, 0, 2, {1}) + "\n" + kEnd + "\nnot a record\n" + sRecord(1, 1, 2, {2}),
@@ -103,9 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"S5WithAThreeByteCount", kData + "\n" + sRecord(5, 1, 3) + "\n" + kEnd, 2,
                   "an S5 record cannot have the byte count 4"},
         FaultCase{"S9WithData", sRecord(9, 0, 2, {1}), 1, "an S9 record cannot have the byte count 4"},
-        FaultCase{"NoEndRecord", kHeader + "\n" + kData + "\n", 2, "without an end record (S7, S8 or S9)"},
-        FaultCase{"NoEndRecordAfterBlankLines", kData + "\n\n\n", 3, "without an end record"},
-        FaultCase{"EmptyText", "", 0, "without an end record"},
         FaultCase{"BlankLinesAreCounted", "\n\r\n" + kData + "\n\n" + withWrongChecksum(kData) + "\n" + kEnd,
                   5, "the checksum"},
         FaultCase{"LineLongerThanAnyRecord", kData + "\n" + std::string(600, '0') + "\n" + kEnd, 2,

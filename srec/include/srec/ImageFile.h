@@ -26,7 +26,8 @@ struct LoadOptions {
 // Loads the file `fileName` in the format its extension names. Throws ImageFileError for an unknown
 // extension, a file that cannot be opened or read, a file larger than any valid file of its format for
 // the 64 KB address space, and the first record that breaks the format's rules; reading stops at the
-// end record.
+// end record. An S-record file may end without one; an Intel HEX file must end with its end-of-file
+// record.
 LoadedImage loadImageFile(const std::string& fileName, const LoadOptions& options = {});
 
 // The same readers over text already in memory; `sourceName` stands for the file in messages.
