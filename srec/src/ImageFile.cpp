@@ -56,8 +56,20 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
                       });
 }
 
+using ReadLines = void (*)(detail::LineSource&, LoadedImage&, const std::string&);
+
+// The extensions of one format: ".s19, .srec, .mot".
+std::string extensionsOf(ImageFormat format) {
+    std::string text;
+    for (const Extension& extension : kExtensions) {
+        if (extension.format == format) {
+            text += (text.empty() ? "" : ", ") + std::string(extension.text);
+        }
+    }
+    return text;
+}
+
 // Reads a text format's lines from the file, chunk by chunk, up to its end record.
-template <typename ReadLines>
 LoadedImage loadRecordFile(const std::string& fileName, ImageFormat format, detail::TextLimits limits,
                            ReadLines readLines) {
     detail::BoundedInputFile file(fileName, limits.fileBytes, std::string(formatName(format)));
@@ -97,17 +109,9 @@ std::optional<ImageFormat> formatOfFileName(std::string_view fileName) {
 
 std::string acceptedExtensionsText() {
     std::string text;
-    for (std::size_t index = 0; index < kExtensions.size(); ++index) {
-        const Extension& extension = kExtensions[index];
-        text += extension.text;
-        const bool lastOfFormat =
-            index + 1 == kExtensions.size() || kExtensions[index + 1].format != extension.format;
-        if (lastOfFormat) {
-            text += " (" + std::string(formatName(extension.format)) + ")";
-        }
-        if (index + 1 != kExtensions.size()) {
-            text += lastOfFormat ? "; " : ", ";
-        }
+    for (const ImageFormat format : {ImageFormat::SRecord, ImageFormat::IntelHex, ImageFormat::RawBinary}) {
+        text +=
+            (text.empty() ? "" : "; ") + extensionsOf(format) + " (" + std::string(formatName(format)) + ")";
     }
     return text;
 }
@@ -124,15 +128,15 @@ LoadedImage loadImageFile(const std::string& fileName, const LoadOptions& option
         case ImageFormat::IntelHex:
             return loadRecordFile(fileName, *format, detail::kIntelHexLimits, detail::readIntelHexLines);
         case ImageFormat::RawBinary:
-            return loadRawBinaryFile(fileName, options.rawBinaryBase);
+            break;
     }
-    throw ImageFileError(fileName, 0, "unknown file format", "Report this as a fault of the program.");
+    return loadRawBinaryFile(fileName, options.rawBinaryBase);
 }
 
 void saveImageFile(const FlashImage& image, const std::string& fileName, AddressRange range) {
     if (formatOfFileName(fileName) != ImageFormat::SRecord) {
         throw ImageFileError(fileName, 0, "images are saved as S-records only",
-                             "Name the file with .s19, .srec or .mot.");
+                             "Name the file with one of " + extensionsOf(ImageFormat::SRecord) + ".");
     }
     const bool inAddressSpace = std::uint64_t{range.start} + range.length <= kFlashImageSize;
     if (range.length == 0 || !inAddressSpace || range.length > kLongestSavedRange) {

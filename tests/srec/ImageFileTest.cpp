@@ -286,7 +286,9 @@ TEST(ImageFileSaveErrors, NameWhatCannotBeSaved) {
         AddressRange range;
         std::string problem;
     } cases[]{
-        {"saved.hex", {0xE000, 0x1000}, "images are saved as S-records only. Name the file with .s19"},
+        {"saved.hex",
+         {0xE000, 0x1000},
+         "images are saved as S-records only. Name the file with one of .s19, .srec, .mot."},
         {"saved.bin", {0xE000, 0x1000}, "images are saved as S-records only"},
         {"saved.s19", {0xE000, 0}, "cannot save 0 bytes from address 0xE000"},
         {"saved.s19", {0xF001, 0x1000}, "cannot save 4096 bytes from address 0xF001"},
