@@ -138,7 +138,8 @@ std::string leastDenseIntelHex() {
 struct LimitCase {
     std::string name;
     std::string fileName;
-    std::string leastDenseFile;
+    // Made when the test runs, not when the tests are listed.
+    std::string (*makeLeastDenseFile)();
     std::size_t limit;
 };
 
@@ -150,8 +151,9 @@ class ImageFileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ImageFileSizeLimit, HoldsTheLeastDenseValidFile) {
     TemporaryFolder folder;
-    ASSERT_LE(GetParam().leastDenseFile.size(), GetParam().limit);
-    writeFile(folder.file(GetParam().fileName), GetParam().leastDenseFile);
+    const std::string leastDenseFile = GetParam().makeLeastDenseFile();
+    ASSERT_LE(leastDenseFile.size(), GetParam().limit);
+    writeFile(folder.file(GetParam().fileName), leastDenseFile);
     const LoadedImage image = loadImageFile(folder.file(GetParam().fileName));
     ASSERT_EQ(image.givenCount(), kFlashImageSize);
     for (std::size_t address = 0; address < kFlashImageSize; ++address) {
@@ -172,9 +174,9 @@ TEST_P(ImageFileSizeLimit, RefusesALargerFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageFileSizeLimit,
-                         ::testing::Values(LimitCase{"SRecords", "big.s19", leastDenseSRecords(),
+                         ::testing::Values(LimitCase{"SRecords", "big.s19", leastDenseSRecords,
                                                      detail::kSRecordLimits.fileBytes},
-                                           LimitCase{"IntelHex", "big.hex", leastDenseIntelHex(),
+                                           LimitCase{"IntelHex", "big.hex", leastDenseIntelHex,
                                                      detail::kIntelHexLimits.fileBytes}),
                          CaseName());
 
