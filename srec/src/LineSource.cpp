@@ -10,7 +10,7 @@ namespace srec::detail {
 
 namespace {
 
-// How much is read at a time: large enough that a 64 KB image's file takes a few dozen reads.
+// How much is read at a time: a full 64 KB image's S-record file takes three reads.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 }  // namespace

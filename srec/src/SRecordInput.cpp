@@ -36,8 +36,9 @@ class SRecordParser final : public RecordParser {
 
         const std::size_t addressBytes = kAddressBytes[static_cast<std::size_t>(type)];
         const std::size_t counted = bytes_.front();
-        const bool carriesData = type >= 0 && type <= 3;
-        if (carriesData ? counted < addressBytes + 1 : counted != addressBytes + 1) {
+        // Header and data records carry bytes after their address; the others are the address alone.
+        const bool carriesBytes = type <= 3;
+        if (carriesBytes ? counted < addressBytes + 1 : counted != addressBytes + 1) {
             throw RecordFault{"an S" + std::to_string(type) + " record cannot have the byte count " +
                                   std::to_string(counted),
                               "The file is damaged: make it again from its source."};
