@@ -15,7 +15,7 @@ namespace srec {
 // .s19 .srec .mot (S-records), .hex .ihex (Intel HEX), .bin (raw binary).
 std::optional<ImageFormat> formatOfFileName(std::string_view fileName);
 
-// The accepted extensions for a message: ".s19, .srec, .mot (S-records), ...".
+// The accepted extensions for a message: ".s19, .srec, .mot (S-record); .hex, .ihex (Intel HEX); ...".
 std::string acceptedExtensionsText();
 
 struct LoadOptions {
@@ -30,15 +30,17 @@ struct LoadOptions {
 // record.
 LoadedImage loadImageFile(const std::string& fileName, const LoadOptions& options = {});
 
-// The same readers over text already in memory; `sourceName` stands for the file in messages.
+// The same readers over contents already in memory; `sourceName` stands for the file in messages.
+// placeRawBinary throws ImageFileError when the bytes placed at `base` do not all lie below 0x10000.
 LoadedImage readSRecordText(std::string_view text, const std::string& sourceName);
 LoadedImage readIntelHexText(std::string_view text, const std::string& sourceName);
 LoadedImage placeRawBinary(std::span<const char> bytes, std::uint32_t base, const std::string& sourceName);
 
 // Saves `range` of the image as an S-record file with the window's S-record writer. Throws
-// ImageFileError when the name does not end in an S-record extension or the range does not lie in
-// the address space or is longer than the writer's 0xFFFF bytes, and FileError when the file cannot
-// be created or written.
+// ImageFileError, before anything is written, when the name does not end in an S-record extension,
+// the range is empty, does not lie in the address space or is longer than the writer's 0xFFFF bytes,
+// or the writer would drop its tail (the writer writes whole 32-byte records except where the image
+// ends). Throws FileError when the file cannot be created or written.
 void saveImageFile(const FlashImage& image, const std::string& fileName, AddressRange range);
 
 }  // namespace srec
