@@ -62,7 +62,12 @@ class TemporaryFile {
         for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, ".%08x.tmp", randomBits());
-            std::filesystem::path path = folder / ("." + target.filename().string() + suffix);
+            // Appended piece by piece: a prefix inserted before a temporary string trips GCC 12's
+            // -Wrestrict inside std::string at -O3.
+            std::string name = ".";
+            name += target.filename().native();
+            name += suffix;
+            std::filesystem::path path = folder / name;
             FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (file.isOpen()) {
                 return TemporaryFile(std::move(path), std::move(file));
