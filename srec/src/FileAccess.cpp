@@ -18,8 +18,6 @@ namespace srec::detail {
 
 namespace {
 
-// Grows the buffer by this much when reading something whose size is not known beforehand (a pipe).
-constexpr std::size_t kReadChunk = 64 * 1024;
 // Attempts at finding an unused temporary name before giving up.
 constexpr int kTemporaryNameAttempts = 100;
 
@@ -169,37 +167,6 @@ void replaceRegularFile(const std::string& fileName, std::string_view contents, 
 }
 
 }  // namespace
-
-std::string readWholeFile(const std::string& fileName) {
-    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        throw FileError("Cannot open file " + fileName);
-    }
-
-    // One byte more than a regular file's size, so that the read that finds the end needs no growth.
-    std::string contents(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : kReadChunk,
-                         '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == contents.size()) {
-            contents.resize(contents.size() + kReadChunk);
-        }
-        const ssize_t got = ::read(file.get(), contents.data() + used, contents.size() - used);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError("Cannot read file " + fileName + ": " + reasonOf(errno));
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    contents.resize(used);
-    return contents;
-}
 
 void saveWholeFile(const std::string& fileName, std::string_view contents) {
     struct stat status {};

@@ -5,11 +5,6 @@
 
 namespace srec::detail {
 
-// The whole contents of a file, read with as few system calls as its size allows. Throws
-// FileError("Cannot open file " + fileName) when it cannot be opened (or is a folder), and a FileError
-// naming the file and the reason when reading fails.
-std::string readWholeFile(const std::string& fileName);
-
 // Makes `contents` the contents of the file `fileName`. A regular file is written under a temporary
 // name in the same folder and renamed over the target only when it is complete, flushed and closed,
 // so that a failure leaves the previous file as it was and no partial file behind; an existing file
