@@ -27,12 +27,22 @@ bool isLowSurrogate(std::uint16_t unit) {
 }  // namespace
 
 std::optional<std::uint8_t> findDfuInterface(std::span<const std::uint8_t> configuration) {
+    // Configuration descriptor: bLength, bDescriptorType 2, wTotalLength, ... (9 bytes by the standard).
     // Interface descriptor: bLength, bDescriptorType 4, bInterfaceNumber, bAlternateSetting,
-    // bNumEndpoints, bInterfaceClass, bInterfaceSubClass, ...
+    // bNumEndpoints, bInterfaceClass, bInterfaceSubClass, ... (9 bytes by the standard).
+    // A descriptor may be longer than its standard size: the bytes it adds are not looked at, and the
+    // next descriptor starts where its own bLength says. One shorter than its standard size is invalid:
+    // a short configuration descriptor makes the whole configuration malformed, a short interface
+    // descriptor is passed over.
+    constexpr std::size_t kConfigurationLength = 9;
     constexpr std::size_t kInterfaceLength = 9;
+    if (configuration.size() < kConfigurationLength || configuration[0] < kConfigurationLength ||
+        configuration[1] != usb::CONFIGURATION_DESCRIPTOR) {
+        return std::nullopt;
+    }
     std::size_t at = 0;
     while (at + 2 <= configuration.size()) {
-        std::size_t length = configuration[at];
+        const std::size_t length = configuration[at];
         if (length < 2 || at + length > configuration.size()) {
             return std::nullopt;
         }

@@ -10,7 +10,8 @@
 namespace qv8dfu {
 
 // The bInterfaceNumber of the first interface with class FEh and subclass 01h in a whole configuration
-// descriptor, or nothing when there is none (or the descriptor is malformed).
+// descriptor, or nothing when there is none (or the descriptor is malformed). Descriptors are walked by
+// their own bLength, so one longer than its standard size is read like a standard one.
 std::optional<std::uint8_t> findDfuInterface(std::span<const std::uint8_t> configuration);
 
 // The first language ID of string descriptor 0, or nothing when the table is empty or malformed.

@@ -39,7 +39,8 @@ enum class TransportError {
 // device that has gone to another device (a counter, or a bus path plus an arrival serial).
 using DeviceKey = std::uint64_t;
 
-// How long the library lets a control transfer take before it gives up.
+// How long the library lets a control transfer take before it gives up: every request to the device,
+// descriptor reads included (QVDFU_ERROR_TIMEOUT documents it).
 inline constexpr std::chrono::milliseconds kControlTransferTimeout{5000};
 
 // The outcome of a control transfer: an error, or the number of data bytes moved.

@@ -15,6 +15,8 @@ std::array<std::uint8_t, 18> deviceDescriptorBytes(const libusb_device_descripto
 
 // The configuration descriptor followed by everything that came with it, in the device's order: each
 // interface descriptor with its class-specific (for DFU: functional) descriptors, then its endpoints.
+// Each descriptor keeps its own bLength; bytes beyond the standard fields, which libusb does not hand
+// over, are zeros.
 std::vector<std::uint8_t> configurationBytes(const libusb_config_descriptor& config);
 
 }  // namespace qv8dfu::usb

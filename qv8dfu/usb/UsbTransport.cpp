@@ -128,8 +128,12 @@ TransportError UsbTransport::stringDescriptor(DeviceKey device, std::uint8_t ind
     }
     const HandlePtr handle(raw);
     std::array<unsigned char, kMaxStringDescriptor> buffer{};
-    const int length = libusb_get_string_descriptor(handle.get(), index, languageId, buffer.data(),
-                                                    static_cast<int>(buffer.size()));
+    // The request is spelt out rather than left to libusb_get_string_descriptor, whose fixed 1 s would
+    // time out before the library's documented wait for every control transfer.
+    const int length = libusb_control_transfer(
+        handle.get(), LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+        static_cast<std::uint16_t>(LIBUSB_DT_STRING << 8 | index), languageId, buffer.data(),
+        static_cast<std::uint16_t>(buffer.size()), static_cast<unsigned>(kControlTransferTimeout.count()));
     if (length < 0) {
         return toTransportError(length);
     }

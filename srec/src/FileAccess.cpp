@@ -12,14 +12,14 @@
 #include <system_error>
 
 #include "FileDescriptor.h"
+#include "FileIdentity.h"
+#include "SaveTarget.h"
 #include "srec/FileError.h"
 
 namespace srec::detail {
 
 namespace {
 
-// Grows the buffer by this much when reading something whose size is not known beforehand (a pipe).
-constexpr std::size_t kReadChunk = 64 * 1024;
 // Attempts at finding an unused temporary name before giving up.
 constexpr int kTemporaryNameAttempts = 100;
 
@@ -62,7 +62,12 @@ class TemporaryFile {
         for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, ".%08x.tmp", randomBits());
-            std::filesystem::path path = folder / ("." + target.filename().string() + suffix);
+            // Appended piece by piece: a prefix inserted before a temporary string trips GCC 12's
+            // -Wrestrict inside std::string at -O3.
+            std::string name = ".";
+            name += target.filename().native();
+            name += suffix;
+            std::filesystem::path path = folder / name;
             FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (file.isOpen()) {
                 return TemporaryFile(std::move(path), std::move(file));
@@ -103,50 +108,50 @@ class TemporaryFile {
     FileDescriptor file_;
 };
 
-// Writes a device or pipe in place: it has no previous contents that a failure could destroy.
-void writeInPlace(const std::string& fileName, std::string_view contents) {
-    FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!file.isOpen()) {
+// Flushes the folder's entries to the disk, so that a rename in it survives a power cut. A filesystem
+// that cannot flush folders (EINVAL) has nothing to flush. Returns 0 or the error number.
+int flushFolder(const std::filesystem::path& folder) {
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.isOpen()) {
+        return errno;
+    }
+    if (::fsync(opened.get()) != 0 && errno != EINVAL) {
+        return errno;
+    }
+    return opened.close();
+}
+
+// Writes the file in place: truncates it and writes the contents into it, checking every step. A
+// regular file is flushed to the disk before it is closed.
+void writeInPlace(const std::string& fileName, const std::filesystem::path& target,
+                  std::string_view contents) {
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0) {
         throwCannotCreate(fileName);
     }
     if (const int error = writeAll(file.get(), contents)) {
         throwCannotWrite(fileName, error);
+    }
+    if (S_ISREG(status.st_mode) && ::fsync(file.get()) != 0) {
+        throwCannotWrite(fileName, errno);
     }
     if (const int error = file.close()) {
         throwCannotWrite(fileName, error);
     }
 }
 
-// Writes a regular file under a temporary name and renames it over `fileName` when it is complete.
-// `existing` is the status of the file it replaces, if there is one.
-void replaceRegularFile(const std::string& fileName, std::string_view contents, const struct stat* existing) {
-    std::filesystem::path target = fileName;
-    if (existing != nullptr) {
-        // Only a file that may be written may be replaced: the same test as opening it for writing.
-        if (!FileDescriptor(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC)).isOpen()) {
-            throwCannotCreate(fileName);
-        }
-        // Through a symbolic link, the file it points to is the one to replace.
-        std::error_code error;
-        target = std::filesystem::canonical(target, error);
-        if (error) {
-            throwCannotCreate(fileName);
-        }
-    }
-    if (!target.has_filename()) {
-        throwCannotCreate(fileName);
-    }
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-
+// Writes the contents under a temporary name in the target's folder and renames that over `target`
+// once it is complete, flushed and closed. `existing` is the status of the file it replaces, if there
+// is one; the new file then takes over its owner, group, mode and extended attributes. False, with
+// nothing changed, when the temporary file cannot be created or cannot take over all of these.
+bool replaceThroughTemporary(const std::string& fileName, const std::filesystem::path& target,
+                             std::string_view contents, const struct stat* existing) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     std::optional<TemporaryFile> temporary = TemporaryFile::createFor(folder, target);
-    if (!temporary) {
-        throwCannotCreate(fileName);
-    }
-    if (existing != nullptr && ::fchmod(temporary->descriptor(), existing->st_mode & 07777) != 0) {
-        throwCannotWrite(fileName, errno);
+    if (!temporary ||
+        (existing != nullptr && !copyFileIdentity(target, *existing, temporary->descriptor()))) {
+        return false;
     }
     if (const int error = writeAll(temporary->descriptor(), contents)) {
         throwCannotWrite(fileName, error);
@@ -161,49 +166,41 @@ void replaceRegularFile(const std::string& fileName, std::string_view contents, 
     if (const int error = temporary->renameTo(target)) {
         throwCannotWrite(fileName, error);
     }
+    if (const int error = flushFolder(folder)) {
+        throwCannotWrite(fileName, error);
+    }
+    return true;
+}
+
+// Replaces an existing regular file that this process may write. Through a temporary file where the
+// new file can stand in for the old one; in place where it cannot: a file with several names (each of
+// them must see the new contents), a folder that the process may not write to, an owner or attribute
+// that the process may not give.
+void replaceExistingFile(const std::string& fileName, const std::filesystem::path& target,
+                         std::string_view contents, const struct stat& existing) {
+    if (!FileDescriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC)).isOpen()) {
+        throwCannotCreate(fileName);
+    }
+    if (existing.st_nlink > 1 || !replaceThroughTemporary(fileName, target, contents, &existing)) {
+        writeInPlace(fileName, target, contents);
+    }
 }
 
 }  // namespace
 
-std::string readWholeFile(const std::string& fileName) {
-    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        throw FileError("Cannot open file " + fileName);
-    }
-
-    // One byte more than a regular file's size, so that the read that finds the end needs no growth.
-    std::string contents(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : kReadChunk,
-                         '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == contents.size()) {
-            contents.resize(contents.size() + kReadChunk);
-        }
-        const ssize_t got = ::read(file.get(), contents.data() + used, contents.size() - used);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError("Cannot read file " + fileName + ": " + reasonOf(errno));
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    contents.resize(used);
-    return contents;
-}
-
 void saveWholeFile(const std::string& fileName, std::string_view contents) {
+    const std::filesystem::path target = saveTargetOf(fileName);
     struct stat status {};
-    if (::stat(fileName.c_str(), &status) != 0) {
-        replaceRegularFile(fileName, contents, nullptr);
+    if (::stat(target.c_str(), &status) != 0) {
+        // A new file: under a temporary name first, so that a failed save leaves no partial file.
+        if (!target.has_filename() || !replaceThroughTemporary(fileName, target, contents, nullptr)) {
+            throwCannotCreate(fileName);
+        }
     } else if (S_ISREG(status.st_mode)) {
-        replaceRegularFile(fileName, contents, &status);
+        replaceExistingFile(fileName, target, contents, status);
     } else {
-        writeInPlace(fileName, contents);
+        // A device or pipe has no previous contents that a failure could destroy.
+        writeInPlace(fileName, target, contents);
     }
 }
 

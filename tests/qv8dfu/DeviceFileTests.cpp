@@ -1,6 +1,11 @@
 // The device file that QV8DFU_SIMULATOR may name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +48,8 @@ TEST(DeviceFile, ReadsEveryStatement) {
     EXPECT_EQ(big.erasePollTimeoutMs, 70000u);
     EXPECT_EQ(big.programPollTimeoutMs, 0xFFFFFFu);
     using Patch = std::pair<std::uint16_t, std::vector<std::uint8_t>>;
-    EXPECT_EQ(big.memoryPatches, (std::vector<Patch>{{0x8000, {0, 0, 0, 0}}, {0x8004, {0x12, 0xAB, 0xCD}}}));
+    // Adjacent changes come out as one patch.
+    EXPECT_EQ(big.memoryPatches, (std::vector<Patch>{{0x8000, {0, 0, 0, 0, 0x12, 0xAB, 0xCD}}}));
 
     const DeviceSpec defaults;
     EXPECT_EQ(devices[1].product, defaults.product);
@@ -118,6 +124,111 @@ TEST(DeviceFile, FileThatCannotBeOpenedIsNamed) {
     } catch (const DeviceFileError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "no-such-folder/boards.txt: cannot open the device file (No such file or directory)");
+    }
+}
+
+using Patch = std::pair<std::uint16_t, std::vector<std::uint8_t>>;
+
+TEST(DeviceFile, LaterMemoryLinesWinAndEachDeviceKeepsItsOwn) {
+    std::vector<DeviceSpec> devices = parse(
+        "device\n"
+        "fill 0x0000 0x00FF 0x11\n"
+        "bytes 0x0010 AA BB\n"
+        "fill 0x0011 0x0012 0x22\n"
+        "bytes 0xFFFF 33\n"
+        "device\n"
+        "bytes 0x0100 44\n");
+    ASSERT_EQ(devices.size(), 2u);
+    std::vector<std::uint8_t> low(0x100, 0x11);
+    low[0x10] = 0xAA;
+    low[0x11] = 0x22;
+    low[0x12] = 0x22;
+    EXPECT_EQ(devices[0].memoryPatches, (std::vector<Patch>{{0x0000, low}, {0xFFFF, {0x33}}}));
+    EXPECT_EQ(devices[1].memoryPatches, (std::vector<Patch>{{0x0100, {0x44}}}));
+}
+
+// Each line that fills the whole memory used to cost a patch of 64 KB; they now share one memory.
+TEST(DeviceFile, ManyFillLinesCostNoMoreThanTheMemoryTheyChange) {
+    std::string text = "device\n";
+    for (int line = 0; line < 2000; ++line) {
+        text += "fill 0 0xFFFF " + std::to_string(line % 256) + "\n";
+    }
+    std::vector<DeviceSpec> devices = parse(text);
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_EQ(devices[0].memoryPatches.size(), 1u);
+    EXPECT_EQ(devices[0].memoryPatches[0], Patch(0x0000, std::vector<std::uint8_t>(0x10000, 1999 % 256)));
+}
+
+TEST(DeviceFile, NoMoreDevicesThanABusHolds) {
+    std::string text;
+    for (int device = 0; device < 127; ++device) {
+        text += "device\n";
+    }
+    EXPECT_EQ(parse(text).size(), 127u);
+    try {
+        parse(text + "device\n");
+        ADD_FAILURE() << "accepted";
+    } catch (const DeviceFileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "boards.txt:128: more than 127 devices; a USB bus holds no more");
+    }
+}
+
+// A fresh folder for one test, removed with what it holds.
+class DeviceFileOnDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "device-file-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string file(const std::string& name) const { return (folder_ / name).string(); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(file(name), std::ios::binary) << text;
+    }
+
+    static std::string errorOf(const std::string& path) {
+        try {
+            qv8dfu::sim::loadDeviceFile(path);
+        } catch (const DeviceFileError& error) {
+            return error.what();
+        }
+        return "accepted";
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(DeviceFileOnDisk, ReadsAFileUpToTheSizeLimit) {
+    const std::string text = "device\nproduct Board\n";
+    write("boards.txt", text + std::string(1024 * 1024 - text.size(), '\n'));
+    std::vector<DeviceSpec> devices = qv8dfu::sim::loadDeviceFile(file("boards.txt"));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].product, "Board");
+}
+
+TEST_F(DeviceFileOnDisk, RefusesWhatIsNoDeviceFile) {
+    write("large.txt", "device\n" + std::string(1024 * 1024 - 6, '\n'));
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    const std::string notAFile = ": is not a regular file; name a text file that describes the devices";
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {folder_.string(), folder_.string() + notAFile},
+             // Waiting for a writer would hang: a FIFO is refused at once.
+             {file("pipe"), file("pipe") + notAFile},
+             {"/dev/zero", "/dev/zero" + notAFile},
+             {file("large.txt"), file("large.txt") +
+                                     ": is larger than 1048576 bytes, more than a device file needs; name a "
+                                     "text file that describes the devices"},
+         }) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(errorOf(c.path), c.message);
     }
 }
 

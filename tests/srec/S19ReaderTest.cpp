@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FifoWriter.h"
 #include "SrecTestSupport.h"
 #include "srec/FileError.h"
 #include "srec/S19Reader.h"
@@ -206,6 +210,89 @@ TEST(Reader, FileThatCannotBeOpenedRaisesBeforeTouchingTheImage) {
         }());
         EXPECT_TRUE(faults.messages.empty());
     }
+}
+
+// How a file reaches the reader: as a regular file, through a pipe that its writer closes once all is
+// written, or through a pipe that its writer only closes once the reader has returned.
+enum class Delivery { RegularFile, ClosedPipe, HeldOpenPipe };
+
+struct SizeCase {
+    std::string name;
+    Delivery delivery;
+    std::string text;
+    bool loads;
+};
+
+void PrintTo(const SizeCase& sizeCase, std::ostream* out) {
+    *out << sizeCase.name;
+}
+
+// A record at 0x0010, then spaces up to `size` bytes.
+std::string recordPaddedTo(std::uint64_t size) {
+    const std::string record = support::s1Record(0x0010, {0xAA, 0xBB});
+    return record + std::string(static_cast<std::size_t>(size) - record.size(), ' ');
+}
+
+class ReaderFileSize : public ::testing::TestWithParam<SizeCase> {};
+
+// The reader runs on its own thread so that a reader that waits for the end of a held pipe fails the
+// test instead of hanging it.
+TEST_P(ReaderFileSize, LoadsUpToTheLimitAndRefusesBeyondItWithoutWaitingForTheEnd) {
+    TemporaryFolder folder;
+    const std::string fileName = folder.file("board.s19");
+    std::future<bool> loading;
+    std::optional<FifoWriter> pipe;
+    if (GetParam().delivery == Delivery::RegularFile) {
+        writeFile(fileName, GetParam().text);
+    } else {
+        pipe.emplace(fileName, GetParam().text);
+        if (GetParam().delivery == Delivery::ClosedPipe) {
+            pipe->release();
+        }
+    }
+    FlashImage image{};
+    RecordingFaults faults;
+    loading = std::async(std::launch::async, [&] { return ReadS19File(image, fileName, faults); });
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the reader waits for more than it needs";
+
+    EXPECT_EQ(loading.get(), GetParam().loads);
+    if (GetParam().loads) {
+        EXPECT_TRUE(faults.messages.empty());
+        EXPECT_EQ(image[0x10], 0xAA);
+    } else {
+        EXPECT_EQ(faults.messages, std::vector<std::string>{
+                                       "The file " + fileName +
+                                       " is larger than 1048576 bytes, more than an S19 file of the 64 KB "
+                                       "flash image can be. Choose the S19 file to write."});
+    }
+}
+
+const std::string kCompleteFile = "S0030000FC\r\n" + support::s1Record(0x0010, {0xAA, 0xBB}) + "S9030000FC";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ReaderFileSize,
+    ::testing::Values(
+        SizeCase{"FileAtTheLimit", Delivery::RegularFile, recordPaddedTo(kMaxS19FileSize), true},
+        SizeCase{"FileOneByteOver", Delivery::RegularFile, recordPaddedTo(kMaxS19FileSize + 1), false},
+        // Refused by its size, even though its data would end early.
+        SizeCase{"LargeFileWithEarlyEnd", Delivery::RegularFile,
+                 kCompleteFile + std::string(kMaxS19FileSize, 'x'), false},
+        // Only the end of the file tells that nothing follows the limit.
+        SizeCase{"PipeAtTheLimit", Delivery::ClosedPipe, recordPaddedTo(kMaxS19FileSize), true},
+        SizeCase{"PipeOneByteOver", Delivery::HeldOpenPipe, recordPaddedTo(kMaxS19FileSize + 1), false},
+        SizeCase{"PipeWithCompleteFile", Delivery::HeldOpenPipe, kCompleteFile, true},
+        SizeCase{"PipeWithCompleteFileAndMore", Delivery::HeldOpenPipe,
+                 kCompleteFile + std::string(kMaxS19FileSize, 'x'), true}),
+    [](const ::testing::TestParamInfo<SizeCase>& paramInfo) { return paramInfo.param.name; });
+
+TEST(Reader, StopsAtTheFirstFaultOfAnEndlessDevice) {
+    FlashImage image{};
+    RecordingFaults faults;
+    // A zero byte is no separator: the first record type is already a fault.
+    EXPECT_FALSE(ReadS19File(image, "/dev/zero", faults));
+    EXPECT_EQ(faults.messages, std::vector<std::string>{"Only S1 format is allowed in S19 file at line 1."});
+    EXPECT_EQ(image, blankImage());
 }
 
 }  // namespace

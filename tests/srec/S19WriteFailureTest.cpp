@@ -1,16 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
+#include "FileConditions.h"
 #include "SrecTestSupport.h"
 #include "srec/FileError.h"
 #include "srec/S19Writer.h"
@@ -64,53 +60,10 @@ TEST_F(FailedSave, NameOfAFolder) {
     EXPECT_EQ(folder_.entries(), std::vector<std::string>{"saved.s19"});
 }
 
-// Makes a file read-only for this process: by its permissions for an ordinary user, by the immutable
-// attribute for root (whom permissions do not stop). Undone at the end so the folder can be removed.
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::string& fileName) : fileName_(fileName) {
-        if (::geteuid() != 0) {
-            madeReadOnly_ = ::chmod(fileName.c_str(), 0444) == 0;
-            return;
-        }
-        immutable_ = setImmutable(true);
-        madeReadOnly_ = immutable_;
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile() {
-        if (immutable_) {
-            setImmutable(false);
-        }
-    }
-
-    bool madeReadOnly() const { return madeReadOnly_; }
-
-  private:
-    bool setImmutable(bool on) const {
-        const int file = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(file);
-        return done;
-    }
-
-    std::string fileName_;
-    bool immutable_ = false;
-    bool madeReadOnly_ = false;
-};
-
 TEST_F(FailedSave, ReadOnlyFile) {
     const std::string fileName = folder_.file("saved.s19");
     writeFile(fileName, kEarlierContents);
-    const ReadOnlyFile readOnly(fileName);
+    const ReadOnlyEntry readOnly(fileName);
     if (!readOnly.madeReadOnly()) {
         GTEST_SKIP() << "running as root on a filesystem without the immutable attribute: no file is "
                         "read-only for this process";
@@ -158,28 +111,6 @@ TEST_F(FailedSave, FullFilesystem) {
     expectSaveFails(fileName, "Cannot write file " + fileName + ": No space left on device");
     expectOnlyTheEarlierFile(fileName);
 }
-
-// Limits the size of the files this process writes, as a full disk would, for one test.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-  private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(FailedSave, FileSizeLimit) {
     const std::string fileName = folder_.file("saved.s19");

@@ -156,16 +156,5 @@ TEST(Writer, ReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-TEST(Writer, WritesThroughASymbolicLinkToItsFile) {
-    TemporaryFolder folder;
-    const std::string fileName = folder.file("real.s19");
-    const std::string linkName = folder.file("link.s19");
-    writeFile(fileName, "old");
-    std::filesystem::create_symlink(fileName, linkName);
-    WriteS19File(patternImage(), linkName, 0xE000, 32);
-    EXPECT_TRUE(std::filesystem::is_symlink(linkName));
-    EXPECT_EQ(readFile(fileName), formatS19(patternImage(), 0xE000, 32));
-}
-
 }  // namespace
 }  // namespace srec::test

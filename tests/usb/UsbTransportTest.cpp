@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -125,6 +127,74 @@ TEST_F(UsbTransportTest, ReadsStringDescriptorsRawAndReportsAMissingOneAsStall) 
     ASSERT_EQ(transport->stringDescriptor(key, 1, 0x0409, descriptor), TransportError::None);
     EXPECT_EQ(descriptor, (std::vector<std::uint8_t>{6, 3, 'A', 0, 'b', 0}));
     EXPECT_EQ(transport->stringDescriptor(key, 9, 0x0409, descriptor), TransportError::Stall);
+}
+
+// A DFU device with the descriptors the test gives, which may leave its string requests unanswered;
+// every other request is answered as ScriptedDfuDevice answers it.
+class DescribedDevice final : public vondrel::usbemu::EmulatedFunction {
+  public:
+    explicit DescribedDevice(std::vector<std::uint8_t> descriptors) : descriptors_(std::move(descriptors)) {}
+
+    std::vector<std::uint8_t> descriptors() const override { return descriptors_; }
+
+    ControlReply control(const SetupPacket& setup, std::span<const std::uint8_t> dataOut) override {
+        if (!answersStrings && setup.bRequest == GET_DESCRIPTOR && setup.wValue >> 8 == STRING_DESCRIPTOR) {
+            return {ControlReply::Outcome::NoAnswer, {}};
+        }
+        return scripted_.control(setup, dataOut);
+    }
+
+    bool answersStrings = true;
+
+  private:
+    std::vector<std::uint8_t> descriptors_;
+    ScriptedDfuDevice scripted_{0x7A0D};
+};
+
+// Descriptors longer than their standard sizes, with bytes 0xA5 where the standard defines no field.
+std::vector<std::uint8_t> longDescriptors() {
+    std::vector<std::uint8_t> bytes = vondrel::usbemu::dfuModeDescriptors(0x7A0D, 0xDF11);
+    bytes.resize(kDeviceDescriptorLength);
+    const std::vector<std::uint8_t> configuration{
+        // configuration descriptor of 12 bytes: 12 + 12 + 9 + 10 = 43 bytes in all, one interface
+        12, 0x02, 43, 0, 1, 1, 0, 0x80, 50, 0xA5, 0xA5, 0xA5,
+        // interface 0 of 12 bytes: DFU, one endpoint
+        12, 0x04, 0, 0, 1, 0xFE, 0x01, 0x02, 2, 0xA5, 0xA5, 0xA5,
+        // DFU functional descriptor
+        9, 0x21, 0x03, 0xFF, 0x00, 0x08, 0x00, 0x00, 0x01,
+        // interrupt IN endpoint of 10 bytes
+        10, 0x05, 0x81, 0x03, 8, 0, 10, 0, 0, 0xA5};
+    bytes.insert(bytes.end(), configuration.begin(), configuration.end());
+    return bytes;
+}
+
+TEST_F(UsbTransportTest, KeepsTheLengthOfDescriptorsLongerThanTheStandard) {
+    DescribedDevice device{longDescriptors()};
+    testbed.plug(device, 1, 2);
+    startTransport();
+    std::vector<std::uint8_t> configuration;
+    ASSERT_EQ(transport->configurationDescriptor(enumerate().at(0), configuration), TransportError::None);
+
+    // libusb hands over the standard fields only: the bytes it does not know come back as zeros, in
+    // their places, so that every descriptor still starts where the one before says.
+    const std::vector<std::uint8_t> sent = device.descriptors();
+    std::vector<std::uint8_t> expected(sent.begin() + kDeviceDescriptorLength, sent.end());
+    std::replace(expected.begin(), expected.end(), std::uint8_t{0xA5}, std::uint8_t{0});
+    EXPECT_EQ(configuration, expected);
+}
+
+// A string request waits as long as every other control transfer, not libusb's shorter default.
+TEST_F(UsbTransportTest, StringDescriptorWaitsTheWholeControlTransferTimeout) {
+    DescribedDevice device{vondrel::usbemu::dfuModeDescriptors(0x7A0D, 0xDF11)};
+    device.answersStrings = false;
+    testbed.plug(device, 1, 2);
+    startTransport();
+    const DeviceKey key = enumerate().at(0);
+
+    std::vector<std::uint8_t> descriptor;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(transport->stringDescriptor(key, 1, 0x0409, descriptor), TransportError::Timeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kControlTransferTimeout);
 }
 
 // How the device answers a DFU request, and what the transport makes of it.

@@ -1,10 +1,16 @@
 #include "qv8dfu/sim/DeviceFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 
 namespace qv8dfu::sim {
@@ -12,6 +18,56 @@ namespace {
 
 constexpr std::size_t kMaxText = 255;
 constexpr unsigned long kMaxPollTimeoutMs = 0xFFFFFF;
+// A USB bus addresses at most 127 devices, so no description of one needs more.
+constexpr std::size_t kMaxDevices = 127;
+// The largest device file that is read. A description is written by hand or by a test: even one that
+// gives the whole 64 KB of memory of a board as "bytes" lines of 16 bytes (about 254 KB) fits four
+// times over. Anything larger is not a device file, and reading it would only cost time and memory.
+constexpr std::size_t kMaxDeviceFileSize = 1024 * 1024;
+constexpr std::size_t kMemorySize = 0x10000;
+
+// The memory changes of one device, merged as the lines come: a fill or bytes line costs only the
+// bytes it changes, however many lines overlap, and the device ends up with at most 64 KB of patches.
+class MemoryChanges {
+  public:
+    void set(std::size_t address, std::span<const std::uint8_t> bytes) {
+        std::ranges::copy(bytes, memory_.begin() + static_cast<std::ptrdiff_t>(address));
+        std::fill_n(changed_.begin() + static_cast<std::ptrdiff_t>(address), bytes.size(), true);
+    }
+
+    void fill(std::size_t first, std::size_t last, std::uint8_t byte) {
+        std::fill(memory_.begin() + static_cast<std::ptrdiff_t>(first),
+                  memory_.begin() + static_cast<std::ptrdiff_t>(last + 1), byte);
+        std::fill(changed_.begin() + static_cast<std::ptrdiff_t>(first),
+                  changed_.begin() + static_cast<std::ptrdiff_t>(last + 1), true);
+    }
+
+    // The changes as patches, one per run of changed addresses in address order, and forgets them.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> takePatches() {
+        std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> patches;
+        for (std::size_t first = 0; first < kMemorySize;) {
+            if (!changed_[first]) {
+                ++first;
+                continue;
+            }
+            std::size_t end = first;
+            while (end < kMemorySize && changed_[end]) {
+                ++end;
+            }
+            patches.emplace_back(
+                static_cast<std::uint16_t>(first),
+                std::vector<std::uint8_t>(memory_.begin() + static_cast<std::ptrdiff_t>(first),
+                                          memory_.begin() + static_cast<std::ptrdiff_t>(end)));
+            first = end;
+        }
+        std::fill(changed_.begin(), changed_.end(), false);
+        return patches;
+    }
+
+  private:
+    std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize);
+    std::vector<bool> changed_ = std::vector<bool>(kMemorySize);
+};
 
 std::string trim(const std::string& text) {
     const char* blanks = " \t\r\n";
@@ -31,6 +87,19 @@ std::vector<std::string> words(const std::string& text) {
     return result;
 }
 
+// Closes a file descriptor when it goes out of scope.
+struct OpenFile {
+    explicit OpenFile(int openedDescriptor) : descriptor(openedDescriptor) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+    const int descriptor;
+};
+
 // Reads one line's statement into the devices; throws the fault as a plain message.
 class LineParser {
   public:
@@ -39,6 +108,11 @@ class LineParser {
     void parse(const std::string& keyword, const std::string& rest) {
         if (keyword == "device") {
             expectNothing(keyword, rest);
+            if (devices_.size() == kMaxDevices) {
+                throw std::runtime_error("more than " + std::to_string(kMaxDevices) +
+                                         " devices; a USB bus holds no more");
+            }
+            finishDevice();
             devices_.emplace_back();
             given_.clear();
             return;
@@ -48,11 +122,11 @@ class LineParser {
         }
         DeviceSpec& device = devices_.back();
         if (keyword == "fill") {
-            fill(device, words(rest));
+            fill(words(rest));
             return;
         }
         if (keyword == "bytes") {
-            bytes(device, words(rest));
+            bytes(words(rest));
             return;
         }
         if (!given_.insert(keyword).second && isSetting(keyword)) {
@@ -78,6 +152,13 @@ class LineParser {
                 "unknown statement \"" + keyword +
                 "\" (expected device, product, version, flash-kb, vendor-id, product-id, "
                 "erase-poll-ms, program-poll-ms, fill or bytes)");
+        }
+    }
+
+    // Gives the last device its memory changes; called after its last line.
+    void finishDevice() {
+        if (!devices_.empty()) {
+            devices_.back().memoryPatches = memory_->takePatches();
         }
     }
 
@@ -117,7 +198,7 @@ class LineParser {
         return value;
     }
 
-    static void fill(DeviceSpec& device, const std::vector<std::string>& values) {
+    void fill(const std::vector<std::string>& values) {
         if (values.size() != 3) {
             throw std::runtime_error("fill needs three values: FIRST LAST BYTE");
         }
@@ -127,11 +208,10 @@ class LineParser {
         if (last < first) {
             throw std::runtime_error("fill ends at " + values[1] + ", before it starts at " + values[0]);
         }
-        device.memoryPatches.emplace_back(static_cast<std::uint16_t>(first),
-                                          std::vector<std::uint8_t>(last - first + 1, byte));
+        memory_->fill(first, last, byte);
     }
 
-    static void bytes(DeviceSpec& device, const std::vector<std::string>& values) {
+    void bytes(const std::vector<std::string>& values) {
         if (values.size() < 2) {
             throw std::runtime_error("bytes needs an address and at least one byte");
         }
@@ -149,11 +229,12 @@ class LineParser {
         if (address + data.size() - 1 > 0xFFFF) {
             throw std::runtime_error("bytes run past 0xFFFF");
         }
-        device.memoryPatches.emplace_back(static_cast<std::uint16_t>(address), std::move(data));
+        memory_->set(address, data);
     }
 
     std::vector<DeviceSpec>& devices_;
     std::set<std::string> given_;
+    std::unique_ptr<MemoryChanges> memory_ = std::make_unique<MemoryChanges>();
 };
 
 }  // namespace
@@ -177,6 +258,7 @@ std::vector<DeviceSpec> parseDeviceFile(std::istream& input, const std::string& 
             throw DeviceFileError(fileName + ":" + std::to_string(number) + ": " + fault.what());
         }
     }
+    parser.finishDevice();
     if (devices.empty()) {
         throw DeviceFileError(fileName + ": describes no device; start each device with a line \"device\"");
     }
@@ -184,11 +266,47 @@ std::vector<DeviceSpec> parseDeviceFile(std::istream& input, const std::string& 
 }
 
 std::vector<DeviceSpec> loadDeviceFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
+    // Opened without waiting, so that a FIFO is refused instead of waiting for a writer.
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int descriptor = file.descriptor;
+    if (descriptor < 0) {
         throw DeviceFileError(path + ": cannot open the device file (" + std::strerror(errno) + ")");
     }
-    return parseDeviceFile(file, path);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        throw DeviceFileError(path + ": cannot open the device file (" + std::strerror(errno) + ")");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw DeviceFileError(path + ": is not a regular file; name a text file that describes the devices");
+    }
+    const std::string tooLarge = path + ": is larger than " + std::to_string(kMaxDeviceFileSize) +
+                                 " bytes, more than a device file needs; name a text file that describes the "
+                                 "devices";
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxDeviceFileSize) {
+        throw DeviceFileError(tooLarge);
+    }
+    // Read up to one byte beyond the limit, which tells a file that grew since its size was taken.
+    std::string text(kMaxDeviceFileSize + 1, '\0');
+    std::size_t used = 0;
+    while (used < text.size()) {
+        const ssize_t got = ::read(descriptor, text.data() + used, text.size() - used);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw DeviceFileError(path + ": cannot read the device file (" + std::strerror(errno) + ")");
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    if (used > kMaxDeviceFileSize) {
+        throw DeviceFileError(tooLarge);
+    }
+    text.resize(used);
+    std::istringstream input(std::move(text));
+    return parseDeviceFile(input, path);
 }
 
 }  // namespace qv8dfu::sim

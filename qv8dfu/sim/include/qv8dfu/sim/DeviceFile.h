@@ -26,7 +26,8 @@
 //
 // fill and bytes change the memory after the default firmware image (which holds the DeviceInfoBlock at
 // 0xEFF3 and the two strings), in the order given, and may not run past 0xFFFF. Every other statement
-// may be given once per device. Example:
+// may be given once per device. A file describes at most 127 devices (what one USB bus holds), and
+// loadDeviceFile reads only a regular file of at most 1 MiB. Example:
 //
 //   # a 32 KB board whose sector 2 already holds a program
 //   device

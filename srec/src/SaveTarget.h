@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace srec::detail {
+
+// The file that a save under `fileName` writes: the name itself, or where the symbolic links it names
+// lead. A link is followed only where the kernel's rule against links planted in shared folders would
+// follow it for this process: the process owns the link, or the folder that holds it is not sticky and
+// writable for others, or that folder's owner also owns the link. Throws FileError("Cannot create file "
+// + fileName + ...) when a link may not be followed or cannot be read.
+std::filesystem::path saveTargetOf(const std::string& fileName);
+
+}  // namespace srec::detail
