@@ -1,5 +1,7 @@
 #include "device/Connection.h"
 
+#include "device/Reporting.h"
+
 namespace device {
 namespace {
 
@@ -35,7 +37,7 @@ bool isIdleAndOk(const DfuStatus& status) {
 }
 
 bool Connection::open(std::uint32_t deviceIndex) {
-    return succeeded(QVDFU_Open(deviceIndex, &deviceHandle_), LibraryCall::Open);
+    return handleResult(device_.open(deviceIndex));
 }
 
 bool Connection::openSelectedDevice() {
@@ -44,20 +46,17 @@ bool Connection::openSelectedDevice() {
 }
 
 void Connection::CloseDevice() {
-    if (deviceHandle_ == 0) {
+    if (!isOpen()) {
         return;
     }
-    std::uint32_t result = QVDFU_Close(&deviceHandle_);
-    if (result == QVDFU_SUCCESS) {
-        deviceHandle_ = 0;
-    } else {
-        showFailedCall(window_, LibraryCall::Close, result);
+    if (dfu::Result result = device_.close(); !result) {
+        showFailedCall(window_, result);
     }
 }
 
 void Connection::closeSilently() {
-    if (deviceHandle_ != 0) {
-        QVDFU_Close(&deviceHandle_);
+    if (isOpen()) {
+        device_.close();
     }
 }
 
@@ -74,9 +73,7 @@ bool Connection::EnterIdleState() {
     }
     // One request only: a clear leaves dfuERROR, an abort every other state (also dfuIDLE with a
     // failed status).
-    bool sent = status->bState == dfuERROR
-                    ? succeeded(QVDFU_Clrstatus(&deviceHandle_), LibraryCall::Clrstatus)
-                    : succeeded(QVDFU_Abort(&deviceHandle_), LibraryCall::Abort);
+    bool sent = status->bState == dfuERROR ? clrStatus() : abort();
     if (!sent) {
         return false;
     }
@@ -86,7 +83,7 @@ bool Connection::EnterIdleState() {
 
 std::optional<DfuStatus> Connection::readStatus() {
     DfuStatus status{};
-    if (!succeeded(QVDFU_Getstatus(&deviceHandle_, &status), LibraryCall::Getstatus)) {
+    if (!handleResult(device_.getStatus(status))) {
         return std::nullopt;
     }
     return status;
@@ -107,14 +104,28 @@ std::optional<DfuStatus> Connection::check(StatusCheck check) {
     return status;
 }
 
-bool Connection::succeeded(std::uint32_t result, LibraryCall call) {
-    if (result == QVDFU_SUCCESS) {
+bool Connection::upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber) {
+    return handleResult(device_.upload(buffer, blockNumber));
+}
+
+bool Connection::dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber) {
+    return handleResult(device_.dnload(data, blockNumber));
+}
+
+bool Connection::abort() {
+    return handleResult(device_.abort());
+}
+
+bool Connection::clrStatus() {
+    return handleResult(device_.clrStatus());
+}
+
+bool Connection::handleResult(const dfu::Result& result) {
+    if (result) {
         return true;
     }
-    showFailedCall(window_, call, result);
-    if (call != LibraryCall::Close) {
-        CloseDevice();
-    }
+    showFailedCall(window_, result);
+    CloseDevice();
     return false;
 }
 

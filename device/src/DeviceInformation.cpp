@@ -85,8 +85,7 @@ void DeviceInformation::showFlashSize(unsigned reportedKb) {
 }
 
 bool DeviceInformation::upload(std::uint8_t* buffer, std::uint32_t length, std::uint16_t address) {
-    return connection_.succeeded(QVDFU_Upload(connection_.handle(), buffer, length, address),
-                                 LibraryCall::Upload);
+    return connection_.upload({buffer, length}, address);
 }
 
 std::optional<std::string> DeviceInformation::readString(std::uint16_t address, std::uint8_t length) {

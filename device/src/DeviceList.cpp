@@ -19,7 +19,7 @@ struct DeviceDescriptor {
     std::uint8_t iProduct;
 };
 
-DeviceDescriptor decode(const std::array<std::uint8_t, 18>& bytes) {
+DeviceDescriptor decode(const dfu::DeviceDescriptorBytes& bytes) {
     // USB 2.0 standard device descriptor: little-endian fields.
     return {static_cast<std::uint16_t>(bytes[9] << 8 | bytes[8]),
             static_cast<std::uint16_t>(bytes[11] << 8 | bytes[10]), bytes[15]};
@@ -45,7 +45,7 @@ void DeviceList::registerForNotifications() {
 }
 
 void DeviceList::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
-    QVDFU_HandleDeviceChange(wParam, lParam);
+    dfu::handleDeviceChange(wParam, lParam);
 }
 
 void DeviceList::WMDfuDevicesChanged() {
@@ -68,18 +68,17 @@ void DeviceList::RefreshDeviceList() {
     clearDeviceInformation(window_);
 
     std::uint32_t count = 0;
-    std::uint32_t result = QVDFU_EnumGetNbDevices(&count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
-    if (result != QVDFU_SUCCESS) {
-        showFailedCall(window_, LibraryCall::EnumGetNbDevices, result);
+    if (dfu::Result result = dfu::enumGetNbDevices(count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
+        !result) {
+        showFailedCall(window_, result);
         return;
     }
     // The count is a signed number: no pass when it is 0 or less.
     auto deviceCount = static_cast<std::int32_t>(count);
     for (std::uint32_t index = 0; static_cast<std::int32_t>(index) < deviceCount; ++index) {
-        std::array<std::uint8_t, 18> descriptorBytes{};
-        result = QVDFU_GetDeviceDescriptor(index, descriptorBytes.data());
-        if (result != QVDFU_SUCCESS) {
-            showFailedCall(window_, LibraryCall::GetDeviceDescriptor, result);
+        dfu::DeviceDescriptorBytes descriptorBytes{};
+        if (dfu::Result result = dfu::getDeviceDescriptor(index, descriptorBytes); !result) {
+            showFailedCall(window_, result);
             return;
         }
         DeviceDescriptor descriptor = decode(descriptorBytes);
@@ -89,7 +88,7 @@ void DeviceList::RefreshDeviceList() {
         // Zeroed for each device, so that a failed string read shows no product rather than the
         // previous device's; the text never reaches past the buffer, terminated or not.
         std::array<char, 255> product{};
-        QVDFU_GetStringDescriptor(index, descriptor.iProduct, product.data(), product.size());
+        dfu::getStringDescriptor(index, descriptor.iProduct, product);
         window_.addDeviceRow(rowText(std::string(product.data(), strnlen(product.data(), product.size())),
                                      descriptor.idVendor),
                              index);

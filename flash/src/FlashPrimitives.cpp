@@ -7,7 +7,6 @@
 
 namespace flash {
 
-using device::LibraryCall;
 using device::StatusCheck;
 
 std::uint16_t eraseBlockNumber(std::uint8_t sector) {
@@ -26,9 +25,7 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
         return false;
     }
     const auto& key = vondrel::kEraseUnlockKey;
-    if (!connection_.succeeded(
-            QVDFU_Dnload(connection_.handle(), key.data(), key.size(), eraseBlockNumber(sector)),
-            LibraryCall::Dnload)) {
+    if (!connection_.dnload(key, eraseBlockNumber(sector))) {
         return false;
     }
     std::optional<DfuStatus> busy = connection_.check(StatusCheck::DownloadBusy);
@@ -46,8 +43,7 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
     }
     window_.setProgressPosition(0);
 
-    if (!connection_.check(StatusCheck::DownloadIdle) ||
-        !connection_.succeeded(QVDFU_Abort(connection_.handle()), LibraryCall::Abort)) {
+    if (!connection_.check(StatusCheck::DownloadIdle) || !connection_.abort()) {
         return false;
     }
     std::optional<DfuStatus> final = connection_.readStatus();
@@ -58,8 +54,7 @@ bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address) {
     if (!connection_.isOpen() || !connection_.check(StatusCheck::IdleOrDownloadIdle)) {
         return false;
     }
-    if (!connection_.succeeded(QVDFU_Dnload(connection_.handle(), data.data(), device::kBlockSize, address),
-                               LibraryCall::Dnload)) {
+    if (!connection_.dnload(data, address)) {
         return false;
     }
     std::optional<DfuStatus> busy = connection_.check(StatusCheck::DownloadBusy);

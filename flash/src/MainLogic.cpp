@@ -32,7 +32,6 @@ MainLogic::~MainLogic() = default;
 
 void MainLogic::FormCreate() {
     parts_->devices.registerForNotifications();
-    parts_->state.DeviceHandle = 0;
     parts_->devices.RefreshDeviceList();
 }
 

@@ -74,9 +74,7 @@ bool ReadOperation::readSector(const SectorPhase& phase, srec::FlashImage& image
     device::showMessages(window_, readingText(phase.sector));
     bool complete = forEachBlock(window_, phase, [&](std::uint16_t address) {
         Block block{};
-        if (!connection_.succeeded(
-                QVDFU_Upload(connection_.handle(), block.data(), device::kBlockSize, address),
-                device::LibraryCall::Upload)) {
+        if (!connection_.upload(block, address)) {
             return false;
         }
         std::ranges::copy(block, image.begin() + address);

@@ -81,9 +81,8 @@ void WriteOperation::BtnWriteClick() {
     }
     // USB DFU 1.0: an abort leads from dfuDNLOAD-IDLE back to dfuIDLE and ends the download sequence.
     if (connection_.isOpen()) {
-        std::uint32_t result = QVDFU_Abort(connection_.handle());
-        if (result != QVDFU_SUCCESS) {
-            device::showFailedCall(window_, device::LibraryCall::Abort, result);
+        if (dfu::Result result = connection_.device().abort(); !result) {
+            device::showFailedCall(window_, result);
         }
     }
 }

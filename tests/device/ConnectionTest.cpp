@@ -12,7 +12,7 @@ class ConnectionTest : public LogicFixture {
   protected:
     void openDevice() {
         ASSERT_TRUE(connection.open(0));
-        ASSERT_NE(state.DeviceHandle, 0u);
+        ASSERT_NE(state.DeviceHandle.handle(), 0u);
         bus.clearLog();
     }
 
@@ -116,15 +116,15 @@ TEST_F(ConnectionTest, NothingIsSentWithoutAnOpenDevice) {
 
 TEST_F(ConnectionTest, FailedCloseKeepsTheHandleAndTheNextCloseTriesAgain) {
     openDevice();
-    std::uint32_t handle = state.DeviceHandle;
+    std::uint32_t handle = state.DeviceHandle.handle();
     bus.failCall(ApiFunction::Close, 1, kInjectedCode);
     connection.CloseDevice();
-    EXPECT_EQ(state.DeviceHandle, handle);
+    EXPECT_EQ(state.DeviceHandle.handle(), handle);
     EXPECT_EQ(window.message1, "QVDFU_Close command failed.");
     EXPECT_EQ(window.message2, kInjectedCodeLine);
 
     connection.CloseDevice();
-    EXPECT_EQ(state.DeviceHandle, 0u);
+    EXPECT_EQ(state.DeviceHandle.handle(), 0u);
     EXPECT_EQ(calls(), (std::vector<std::string>{"Close", "Close"}));
 }
 
@@ -133,7 +133,7 @@ TEST_F(ConnectionTest, FailedOpenIsShownAndLeavesNoDeviceOpen) {
     EXPECT_FALSE(connection.open(0));
     EXPECT_EQ(window.message1, "QVDFU_Open command failed.");
     EXPECT_EQ(window.message2, kInjectedCodeLine);
-    EXPECT_EQ(state.DeviceHandle, 0u);
+    EXPECT_EQ(state.DeviceHandle.handle(), 0u);
     EXPECT_EQ(calls(), (std::vector<std::string>{"Open 0"}));
 }
 

@@ -72,7 +72,7 @@ TEST_P(FlashSizeTest, SetsTheSectorBoxesAndTheSectorMap) {
         EXPECT_EQ(window.message1, "Reading device 0 informations...");
         EXPECT_EQ(window.message2, "OK !");
     }
-    EXPECT_EQ(state.DeviceHandle, 0u);
+    EXPECT_EQ(state.DeviceHandle.handle(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +172,7 @@ TEST_P(InformationFailureTest, ShowsTheFailureAndClosesTheDevice) {
     EXPECT_EQ(window.message1, GetParam().line1);
     EXPECT_EQ(window.message2, GetParam().line2IsCode ? kInjectedCodeLine : "");
     // Only a failed close leaves the handle behind.
-    EXPECT_EQ(state.DeviceHandle != 0, window.message1 == "QVDFU_Close command failed.");
+    EXPECT_EQ(state.DeviceHandle.isOpen(), window.message1 == "QVDFU_Close command failed.");
     switch (GetParam().fields) {
         case FailureCase::Unchanged:
             EXPECT_EQ(window.product, "Vondrel Demo Board");

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
-#include "device/Reporting.h"
 #include "device/WindowPort.h"
-#include "uQV8DFU.h"
+#include "dfu/Device.h"
 
 namespace device {
 
@@ -23,8 +23,7 @@ enum class StatusCheck {
 // is made while DeviceHandle is 0.
 class Connection {
   public:
-    Connection(WindowPort& window, std::uint32_t& deviceHandle)
-        : window_(window), deviceHandle_(deviceHandle) {}
+    Connection(WindowPort& window, dfu::Device& device) : window_(window), device_(device) {}
 
     // Opens the device with this enumeration index. On failure shows the failed open, calls
     // CloseDevice and returns false.
@@ -32,9 +31,9 @@ class Connection {
     // Opens the device of the row selected in the device list; false, with nothing sent, when no row is
     // selected.
     bool openSelectedDevice();
-    bool isOpen() const { return deviceHandle_ != 0; }
-    // The address of DeviceHandle, for the library calls on the open device.
-    std::uint32_t* handle() { return &deviceHandle_; }
+    bool isOpen() const { return device_.isOpen(); }
+    // The open device, for a request whose failure the caller reports in its own way.
+    dfu::Device& device() { return device_; }
 
     // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
     // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
@@ -53,13 +52,19 @@ class Connection {
     // the device and returns nothing; otherwise returns the status that was read.
     std::optional<DfuStatus> check(StatusCheck check);
 
-    // True when result is QVDFU_SUCCESS; otherwise shows the failed call, closes the device and
-    // returns false.
-    bool succeeded(std::uint32_t result, LibraryCall call);
+    // The requests on the open device. Each returns true when it succeeded; a failure is shown and
+    // closes the device.
+    bool upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber);
+    bool dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber);
+    bool abort();
 
   private:
+    bool clrStatus();
+    // Whether the request succeeded; a failure is shown and closes the device.
+    bool handleResult(const dfu::Result& result);
+
     WindowPort& window_;
-    std::uint32_t& deviceHandle_;
+    dfu::Device& device_;
 };
 
 // True when the status reports dfuIDLE with bStatus 0.
