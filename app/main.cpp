@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -58,7 +58,7 @@ void WriteOperation::BtnWriteClick() {
     if (!sectorTickedOrSaySo(window_)) {
         return;
     }
-    OperationScope scope(devices_, connection_);
+    OperationScope scope(devices_, session_);
     if (!scope.openSelectedDevice()) {
         return;
     }
@@ -80,8 +80,8 @@ void WriteOperation::BtnWriteClick() {
         }
     }
     // USB DFU 1.0: an abort leads from dfuDNLOAD-IDLE back to dfuIDLE and ends the download sequence.
-    if (connection_.isOpen()) {
-        if (dfu::Result result = connection_.device().abort(); !result) {
+    if (session_.isOpen()) {
+        if (dfu::Result result = session_.device().abort(); !result) {
             device::showFailedCall(window_, result);
         }
     }
@@ -91,7 +91,7 @@ WriteOperation::PhaseEnd WriteOperation::writeSector(const SectorPhase& phase,
                                                      const srec::FlashImage& image) {
     const PhaseTexts& texts = textsOf(phase.sector);
     device::showMessages(window_, texts.erasing);
-    if (!connection_.EnterIdleState()) {
+    if (!session_.EnterIdleState()) {
         device::showMessages(window_, "Error: Cannot go in DFU_IDLE state.", texts.idleFailure);
         return PhaseEnd::Abandoned;
     }

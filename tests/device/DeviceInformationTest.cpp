@@ -37,8 +37,8 @@ class DeviceInformationTest : public LogicFixture {
     }
 
     device::ProgramState state;
-    device::Connection connection{window, state.DeviceHandle};
-    device::DeviceInformation information{window, connection, state};
+    device::DeviceSession session{window, state.DeviceHandle};
+    device::DeviceInformation information{window, session, state};
 };
 
 struct SizeCase {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "device/FlashLayout.h"
+#include "device/LoaderFacts.h"
 #include "support/OperationFixture.h"
 
 namespace {
@@ -126,7 +126,7 @@ int devicesLeftOpen(const std::vector<CallRecord>& log) {
     return open;
 }
 
-using Click = void (flash::MainLogic::*)();
+using Click = void (logic::MainLogic::*)();
 using Expectation = Lines (*)(const std::vector<CallRecord>&, std::size_t);
 
 void failEveryCallInTurn(Click click, Expectation expected) {
@@ -149,18 +149,18 @@ void failEveryCallInTurn(Click click, Expectation expected) {
         EXPECT_EQ(world.window.message2, lines.line2);
         bool closeFailed = failure.function == ApiFunction::Close;
         EXPECT_EQ(devicesLeftOpen(world.bus.callLog()), closeFailed ? 1 : 0);
-        if (click == &flash::MainLogic::BtnReadClick && !closeFailed) {
+        if (click == &logic::MainLogic::BtnReadClick && !closeFailed) {
             EXPECT_FALSE(std::filesystem::exists(world.savedFile));
         }
     }
 }
 
 TEST(FaultMatrixTest, ReadEndsCleanlyWhicheverCallFails) {
-    failEveryCallInTurn(&flash::MainLogic::BtnReadClick, expectedAfterReadFailure);
+    failEveryCallInTurn(&logic::MainLogic::BtnReadClick, expectedAfterReadFailure);
 }
 
 TEST(FaultMatrixTest, WriteEndsCleanlyWhicheverCallFails) {
-    failEveryCallInTurn(&flash::MainLogic::BtnWriteClick, expectedAfterWriteFailure);
+    failEveryCallInTurn(&logic::MainLogic::BtnWriteClick, expectedAfterWriteFailure);
 }
 
 }  // namespace

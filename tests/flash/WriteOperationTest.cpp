@@ -1,7 +1,7 @@
 // Write: an S-record file loaded, the ticked sectors erased, every block that holds data programmed.
 #include <algorithm>
 
-#include "device/FlashLayout.h"
+#include "device/LoaderFacts.h"
 #include "srec/FileError.h"
 #include "support/OperationFixture.h"
 #include "vondrel/Settings.h"

@@ -21,7 +21,7 @@
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "uQV8DFU.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 using qv8dfu::sim::ApiFunction;
 using qv8dfu::sim::CallRecord;

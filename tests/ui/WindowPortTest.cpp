@@ -21,7 +21,7 @@
 #include "platform/WindowMessages.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 using device::InfoField;
 using device::Sector;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/Connection.h"
-#include "device/DeviceList.h"
+#include "device/DeviceDiscovery.h"
+#include "device/DeviceSession.h"
 #include "device/WindowPort.h"
 
 namespace flash {
@@ -14,22 +14,22 @@ bool sectorTickedOrSaySo(device::WindowPort& window);
 // on every path out of the operation, a file error included.
 class OperationScope {
   public:
-    OperationScope(device::DeviceList& devices, device::Connection& connection)
-        : hold_(devices), connection_(connection) {}
+    OperationScope(device::DeviceDiscovery& devices, device::DeviceSession& session)
+        : hold_(devices), session_(session) {}
     ~OperationScope() {
         if (opened_) {
-            connection_.CloseDevice();
+            session_.CloseDevice();
         }
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
     // Opens the device of the selected row; a failed open has been shown and closed already.
-    bool openSelectedDevice() { return opened_ = connection_.openSelectedDevice(); }
+    bool openSelectedDevice() { return opened_ = session_.openSelectedDevice(); }
 
   private:
-    device::DeviceList::Hold hold_;
-    device::Connection& connection_;
+    device::DeviceDiscovery::Hold hold_;
+    device::DeviceSession& session_;
     bool opened_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "device/Connection.h"
+#include "device/DeviceSession.h"
 
 #include "device/Reporting.h"
 
@@ -36,16 +36,16 @@ bool isIdleAndOk(const DfuStatus& status) {
     return status.bStatus == DFU_STATUS_OK && status.bState == dfuIDLE;
 }
 
-bool Connection::open(std::uint32_t deviceIndex) {
+bool DeviceSession::open(std::uint32_t deviceIndex) {
     return handleResult(device_.open(deviceIndex));
 }
 
-bool Connection::openSelectedDevice() {
+bool DeviceSession::openSelectedDevice() {
     int row = window_.selectedDeviceRow();
     return row >= 0 && open(window_.deviceIndexOfRow(row));
 }
 
-void Connection::CloseDevice() {
+void DeviceSession::CloseDevice() {
     if (!isOpen()) {
         return;
     }
@@ -54,13 +54,13 @@ void Connection::CloseDevice() {
     }
 }
 
-void Connection::closeSilently() {
+void DeviceSession::closeSilently() {
     if (isOpen()) {
         device_.close();
     }
 }
 
-bool Connection::EnterIdleState() {
+bool DeviceSession::EnterIdleState() {
     if (!isOpen()) {
         return false;
     }
@@ -81,7 +81,7 @@ bool Connection::EnterIdleState() {
     return status && isIdleAndOk(*status);
 }
 
-std::optional<DfuStatus> Connection::readStatus() {
+std::optional<DfuStatus> DeviceSession::readStatus() {
     DfuStatus status{};
     if (!handleResult(device_.getStatus(status))) {
         return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<DfuStatus> Connection::readStatus() {
     return status;
 }
 
-std::optional<DfuStatus> Connection::check(StatusCheck check) {
+std::optional<DfuStatus> DeviceSession::check(StatusCheck check) {
     std::optional<DfuStatus> status = readStatus();
     if (!status) {
         return std::nullopt;
@@ -104,23 +104,23 @@ std::optional<DfuStatus> Connection::check(StatusCheck check) {
     return status;
 }
 
-bool Connection::upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber) {
+bool DeviceSession::upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber) {
     return handleResult(device_.upload(buffer, blockNumber));
 }
 
-bool Connection::dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber) {
+bool DeviceSession::dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber) {
     return handleResult(device_.dnload(data, blockNumber));
 }
 
-bool Connection::abort() {
+bool DeviceSession::abort() {
     return handleResult(device_.abort());
 }
 
-bool Connection::clrStatus() {
+bool DeviceSession::clrStatus() {
     return handleResult(device_.clrStatus());
 }
 
-bool Connection::handleResult(const dfu::Result& result) {
+bool DeviceSession::handleResult(const dfu::Result& result) {
     if (result) {
         return true;
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/WindowPort.h"
-#include "flash/MainLogic.h"
+#include "logic/MainLogic.h"
 #include "platform/Clock.h"
 #include "platform/WindowMessages.h"
 
@@ -139,7 +139,7 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
 
     // Last: built when the controls stand (FormCreate fills them), and gone before them.
     platform::WindowRegistration registration_;
-    flash::MainLogic logic_;
+    logic::MainLogic logic_;
 };
 
 }  // namespace ui

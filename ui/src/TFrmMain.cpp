@@ -1,4 +1,4 @@
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

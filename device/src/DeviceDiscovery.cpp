@@ -1,9 +1,10 @@
-#include "device/DeviceList.h"
+#include "device/DeviceDiscovery.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "device/LoaderFacts.h"
 #include "device/Reporting.h"
 #include "platform/DeviceNotifications.h"
 #include "uQV8DFU.h"
@@ -11,7 +12,8 @@
 namespace device {
 namespace {
 
-constexpr std::uint16_t kDfuProductId = 0xDF11;
+// The product string's buffer: the longest USB string descriptor (126 characters) fits.
+constexpr std::size_t kProductBufferLength = 255;
 
 struct DeviceDescriptor {
     std::uint16_t idVendor;
@@ -33,7 +35,7 @@ std::string rowText(const std::string& product, std::uint16_t vendorId) {
 
 }  // namespace
 
-void DeviceList::registerForNotifications() {
+void DeviceDiscovery::registerForNotifications() {
     platform::DEV_BROADCAST_DEVICEINTERFACE_A filter;
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
@@ -44,11 +46,11 @@ void DeviceList::registerForNotifications() {
                                           platform::DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
-void DeviceList::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
+void DeviceDiscovery::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
     dfu::handleDeviceChange(wParam, lParam);
 }
 
-void DeviceList::WMDfuDevicesChanged() {
+void DeviceDiscovery::WMDfuDevicesChanged() {
     if (holds_ > 0) {
         refreshPending_ = true;
         return;
@@ -56,14 +58,14 @@ void DeviceList::WMDfuDevicesChanged() {
     RefreshDeviceList();
 }
 
-DeviceList::Hold::~Hold() {
+DeviceDiscovery::Hold::~Hold() {
     if (--list_.holds_ == 0 && list_.refreshPending_) {
         list_.refreshPending_ = false;
         list_.RefreshDeviceList();
     }
 }
 
-void DeviceList::RefreshDeviceList() {
+void DeviceDiscovery::RefreshDeviceList() {
     window_.clearDeviceRows();
     clearDeviceInformation(window_);
 
@@ -87,7 +89,7 @@ void DeviceList::RefreshDeviceList() {
         }
         // Zeroed for each device, so that a failed string read shows no product rather than the
         // previous device's; the text never reaches past the buffer, terminated or not.
-        std::array<char, 255> product{};
+        std::array<char, kProductBufferLength> product{};
         dfu::getStringDescriptor(index, descriptor.iProduct, product);
         window_.addDeviceRow(rowText(std::string(product.data(), strnlen(product.data(), product.size())),
                                      descriptor.idVendor),

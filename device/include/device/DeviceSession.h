@@ -21,9 +21,9 @@ enum class StatusCheck {
 // The one open device: opening it by device index, closing it, bringing it to dfuIDLE, and reading and
 // checking its status. Every failure is shown in the message lines and closes the device; no request
 // is made while DeviceHandle is 0.
-class Connection {
+class DeviceSession {
   public:
-    Connection(WindowPort& window, dfu::Device& device) : window_(window), device_(device) {}
+    DeviceSession(WindowPort& window, dfu::Device& device) : window_(window), device_(device) {}
 
     // Opens the device with this enumeration index. On failure shows the failed open, calls
     // CloseDevice and returns false.
@@ -73,13 +73,13 @@ bool isIdleAndOk(const DfuStatus& status);
 // Calls CloseDevice when the scope ends, on every path out of an operation, a file error included.
 class CloseDeviceOnExit {
   public:
-    explicit CloseDeviceOnExit(Connection& connection) : connection_(connection) {}
-    ~CloseDeviceOnExit() { connection_.CloseDevice(); }
+    explicit CloseDeviceOnExit(DeviceSession& session) : session_(session) {}
+    ~CloseDeviceOnExit() { session_.CloseDevice(); }
     CloseDeviceOnExit(const CloseDeviceOnExit&) = delete;
     CloseDeviceOnExit& operator=(const CloseDeviceOnExit&) = delete;
 
   private:
-    Connection& connection_;
+    DeviceSession& session_;
 };
 
 }  // namespace device
