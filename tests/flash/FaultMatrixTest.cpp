@@ -83,7 +83,7 @@ Lines expectedAfterWriteFailure(const std::vector<CallRecord>& log, std::size_t 
             if (sector == 1) {
                 return {"Error: Cannot go in DFU_IDLE state.", "(erasing sector 2 aborted)"};
             }
-            return {"Error: Cannot erase Sector 2.", ""};
+            return {"Error: Cannot erase Sector 2.", "(sector 2 not written)"};
         }
         position += 6;
         for (; isBlockDownload(position + 1); position += 4) {
