@@ -49,6 +49,7 @@ void DeviceSession::CloseDevice() {
     if (!isOpen()) {
         return;
     }
+    closeWasLastCall_ = true;
     if (dfu::Result result = device_.close(); !result) {
         showFailedCall(window_, result);
     }
@@ -120,7 +121,13 @@ bool DeviceSession::clrStatus() {
     return handleResult(device_.clrStatus());
 }
 
+dfu::Result DeviceSession::sendAbort() {
+    closeWasLastCall_ = false;
+    return device_.abort();
+}
+
 bool DeviceSession::handleResult(const dfu::Result& result) {
+    closeWasLastCall_ = false;
     if (result) {
         return true;
     }

@@ -91,7 +91,7 @@ void WriteOperation::BtnWriteClick() {
     }
     // USB DFU 1.0: an abort leads from dfuDNLOAD-IDLE back to dfuIDLE and ends the download sequence.
     if (session_.isOpen()) {
-        if (dfu::Result result = session_.device().abort(); !result) {
+        if (dfu::Result result = session_.sendAbort(); !result) {
             device::showFailedCall(window_, result);
             return;
         }

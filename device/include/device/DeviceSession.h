@@ -32,14 +32,14 @@ class DeviceSession {
     // selected.
     bool openSelectedDevice();
     bool isOpen() const { return device_.isOpen(); }
-    // The open device, for a request whose failure the caller reports in its own way.
-    dfu::Device& device() { return device_; }
 
     // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
     // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
     void CloseDevice();
     // At the window's end: closes a device that is still open, once, without a message.
     void closeSilently();
+    // True when the last call on the device was a close (failed or not): nothing has been sent since.
+    bool closeWasLastCall() const { return closeWasLastCall_; }
 
     // Brings the open device to dfuIDLE with status OK, with at most one clear or abort request.
     // False when no device is open, when a request failed (shown, device closed), or, silently and
@@ -57,6 +57,8 @@ class DeviceSession {
     bool upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber);
     bool dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber);
     bool abort();
+    // An abort whose failure the caller reports in its own way; the device stays open.
+    dfu::Result sendAbort();
 
   private:
     bool clrStatus();
@@ -65,16 +67,24 @@ class DeviceSession {
 
     WindowPort& window_;
     dfu::Device& device_;
+    bool closeWasLastCall_ = false;
 };
 
 // True when the status reports dfuIDLE with bStatus 0.
 bool isIdleAndOk(const DfuStatus& status);
 
-// Calls CloseDevice when the scope ends, on every path out of an operation, a file error included.
+// Calls CloseDevice when the scope ends, on every path out of an operation, a file error included,
+// unless the operation's last call was a close: a failure closes the device once, and a close that
+// failed must stay the last word rather than be followed by a second close of a handle that the
+// library has already ended.
 class CloseDeviceOnExit {
   public:
     explicit CloseDeviceOnExit(DeviceSession& session) : session_(session) {}
-    ~CloseDeviceOnExit() { session_.CloseDevice(); }
+    ~CloseDeviceOnExit() {
+        if (!session_.closeWasLastCall()) {
+            session_.CloseDevice();
+        }
+    }
     CloseDeviceOnExit(const CloseDeviceOnExit&) = delete;
     CloseDeviceOnExit& operator=(const CloseDeviceOnExit&) = delete;
 
