@@ -1,7 +1,9 @@
 #include "ui/TFrmMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -185,6 +187,13 @@ QFileDialog* TFrmMain::makeFileDialog(const char* name, const char* title, bool 
     dialog->setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
     dialog->selectFile(QString::fromLatin1(fileName));
     dialog->setSizeGripEnabled(true);
+    // The file name's completer shows its list in a window of its own, which the dialog's closing
+    // would leave on the screen.
+    connect(dialog, &QDialog::finished, dialog, [dialog] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            completer->popup()->hide();
+        }
+    });
     return dialog;
 }
 
