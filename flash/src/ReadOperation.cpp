@@ -8,7 +8,6 @@
 #include "flash/OperationScope.h"
 #include "flash/SectorPhase.h"
 #include "srec/S19Writer.h"
-#include "uQV8DFU.h"
 
 namespace flash {
 

@@ -5,12 +5,13 @@
 #include <span>
 
 #include "dfu/Calls.h"
+#include "qv8dfu/UsbDfu.h"
 #include "uQV8DFU.h"
 
 namespace dfu {
 
-// The 18-byte USB standard device descriptor, as the device sent it.
-using DeviceDescriptorBytes = std::array<std::uint8_t, 18>;
+// The USB standard device descriptor, as the device sent it.
+using DeviceDescriptorBytes = std::array<std::uint8_t, qv8dfu::usb::kDeviceDescriptorLength>;
 
 // The calls that need no open device. Each may run on any thread (see uQV8DFU.h).
 Result enumGetNbDevices(std::uint32_t& count, std::uintptr_t window, std::uint32_t message);
