@@ -7,7 +7,7 @@
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 #include "vondrel/Version.h"
 
 namespace {

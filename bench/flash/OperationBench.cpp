@@ -15,7 +15,7 @@
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "srec/S19Writer.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ void hostCostPerBlock(benchmark::State& state, QPushButton* const ui::TFrmMain::
                       const std::string& path, int pauses) {
     for (auto _ : state) {
         Bench bench(kInstant);
-        Seconds took =
-            bench.click(*((*bench.window).*button), path, false) - pauses * std::chrono::milliseconds(kPhasePause);
+        Seconds took = bench.click(*((*bench.window).*button), path, false) -
+                       pauses * std::chrono::milliseconds(kPhasePause);
         state.SetIterationTime(took.count() / kBlocks);
     }
 }

@@ -6,7 +6,7 @@
 
 #include "FirstPaint.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

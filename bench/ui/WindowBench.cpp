@@ -8,7 +8,7 @@
 
 #include "FirstPaint.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 namespace {
 

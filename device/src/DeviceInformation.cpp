@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "device/FlashLayout.h"
+#include "device/LoaderFacts.h"
 #include "device/Reporting.h"
 
 namespace device {
 namespace {
 
-// Where the loader keeps the DeviceInfoBlock, and its 8 bytes.
-constexpr std::uint16_t kDeviceInfoBlockAddress = 0xEFF3;
-
+// The 8 bytes of the DeviceInfoBlock.
 struct DeviceInfoBlock {
     std::uint16_t productAddress;
     std::uint8_t productLength;
@@ -37,11 +35,11 @@ void clearDeviceInformation(WindowPort& window) {
 }
 
 void DeviceInformation::ReadDeviceInfo() {
-    if (!connection_.openSelectedDevice()) {
+    if (!session_.openSelectedDevice()) {
         return;
     }
-    CloseDeviceOnExit closer(connection_);
-    if (!connection_.EnterIdleState()) {
+    CloseDeviceOnExit closer(session_);
+    if (!session_.EnterIdleState()) {
         showMessages(window_, "Error: Cannot go in DFU_IDLE state.");
         return;
     }
@@ -85,13 +83,12 @@ void DeviceInformation::showFlashSize(unsigned reportedKb) {
 }
 
 bool DeviceInformation::upload(std::uint8_t* buffer, std::uint32_t length, std::uint16_t address) {
-    return connection_.succeeded(QVDFU_Upload(connection_.handle(), buffer, length, address),
-                                 LibraryCall::Upload);
+    return session_.upload({buffer, length}, address);
 }
 
 std::optional<std::string> DeviceInformation::readString(std::uint16_t address, std::uint8_t length) {
     // One byte longer than the longest string, so the text always ends at a zero byte.
-    std::array<char, 256> text{};
+    std::array<char, kLongestDeviceString + 1> text{};
     std::size_t offset = 0;
     for (std::size_t remaining = length; remaining > 0;) {
         std::array<std::uint8_t, kBlockSize> chunk{};

@@ -4,28 +4,8 @@
 
 namespace device {
 
-const char* reportedName(LibraryCall call) {
-    switch (call) {
-        case LibraryCall::EnumGetNbDevices:
-            return "QVDFU_EnumGetNbDevices";
-        case LibraryCall::GetDeviceDescriptor:
-            return "QVDFU_GetDeviceDescriptor";
-        case LibraryCall::Open:
-            return "QVDFU_Open";
-        case LibraryCall::Close:
-            return "QVDFU_Close";
-        case LibraryCall::Upload:
-            return "QVDFU_Upload";
-        case LibraryCall::Dnload:
-            return "QVDFU_Dnload";
-        case LibraryCall::Getstatus:
-            return "QVDFU_GetStatus";
-        case LibraryCall::Clrstatus:
-            return "QVDFU_Clrstatus";
-        case LibraryCall::Abort:
-            return "QVDFU_Abort";
-    }
-    return "QVDFU";
+const char* reportedName(dfu::Call call) {
+    return call == dfu::Call::Getstatus ? "QVDFU_GetStatus" : dfu::nameOf(call);
 }
 
 std::string errorCodeLine(std::uint32_t code) {
@@ -39,8 +19,9 @@ void showMessages(WindowPort& window, const std::string& line1, const std::strin
     window.setMessage2(line2);
 }
 
-void showFailedCall(WindowPort& window, LibraryCall call, std::uint32_t code) {
-    showMessages(window, std::string(reportedName(call)) + " command failed.", errorCodeLine(code));
+void showFailedCall(WindowPort& window, const dfu::Result& failure) {
+    showMessages(window, std::string(reportedName(failure.call)) + " command failed.",
+                 errorCodeLine(failure.code));
 }
 
 void finishPhase(WindowPort& window, platform::Clock& clock) {

@@ -7,31 +7,28 @@
 
 namespace flash {
 
-using device::LibraryCall;
 using device::StatusCheck;
 
 std::uint16_t eraseBlockNumber(std::uint8_t sector) {
     switch (sector) {
         case 1:
-            return 0xFFFE;
+            return device::kEraseSector1Block;
         case 2:
-            return 0xFFFD;
+            return device::kEraseSector2Block;
         default:
-            return 0xFFFF;
+            return device::kEraseAllBlock;
     }
 }
 
 bool FlashPrimitives::EraseSector(std::uint8_t sector) {
-    if (!connection_.isOpen() || !connection_.check(StatusCheck::Idle)) {
+    if (!session_.isOpen() || !session_.check(StatusCheck::Idle)) {
         return false;
     }
     const auto& key = vondrel::kEraseUnlockKey;
-    if (!connection_.succeeded(
-            QVDFU_Dnload(connection_.handle(), key.data(), key.size(), eraseBlockNumber(sector)),
-            LibraryCall::Dnload)) {
+    if (!session_.dnload(key, eraseBlockNumber(sector))) {
         return false;
     }
-    std::optional<DfuStatus> busy = connection_.check(StatusCheck::DownloadBusy);
+    std::optional<DfuStatus> busy = session_.check(StatusCheck::DownloadBusy);
     if (!busy) {
         return false;
     }
@@ -46,28 +43,26 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
     }
     window_.setProgressPosition(0);
 
-    if (!connection_.check(StatusCheck::DownloadIdle) ||
-        !connection_.succeeded(QVDFU_Abort(connection_.handle()), LibraryCall::Abort)) {
+    if (!session_.check(StatusCheck::DownloadIdle) || !session_.abort()) {
         return false;
     }
-    std::optional<DfuStatus> final = connection_.readStatus();
+    std::optional<DfuStatus> final = session_.readStatus();
     return final && device::isIdleAndOk(*final);
 }
 
 bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address) {
-    if (!connection_.isOpen() || !connection_.check(StatusCheck::IdleOrDownloadIdle)) {
+    if (!session_.isOpen() || !session_.check(StatusCheck::IdleOrDownloadIdle)) {
         return false;
     }
-    if (!connection_.succeeded(QVDFU_Dnload(connection_.handle(), data.data(), device::kBlockSize, address),
-                               LibraryCall::Dnload)) {
+    if (!session_.dnload(data, address)) {
         return false;
     }
-    std::optional<DfuStatus> busy = connection_.check(StatusCheck::DownloadBusy);
+    std::optional<DfuStatus> busy = session_.check(StatusCheck::DownloadBusy);
     if (!busy) {
         return false;
     }
     clock_.Sleep(QVDFU_PollTimeout(&*busy));
-    return connection_.check(StatusCheck::DownloadIdle).has_value();
+    return session_.check(StatusCheck::DownloadIdle).has_value();
 }
 
 }  // namespace flash

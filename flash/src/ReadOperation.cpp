@@ -8,7 +8,6 @@
 #include "flash/OperationScope.h"
 #include "flash/SectorPhase.h"
 #include "srec/S19Writer.h"
-#include "uQV8DFU.h"
 
 namespace flash {
 
@@ -43,11 +42,11 @@ void ReadOperation::BtnReadClick() {
     if (!sectorTickedOrSaySo(window_)) {
         return;
     }
-    OperationScope scope(devices_, connection_);
+    OperationScope scope(devices_, session_);
     if (!scope.openSelectedDevice()) {
         return;
     }
-    if (!connection_.EnterIdleState()) {
+    if (!session_.EnterIdleState()) {
         device::showMessages(window_, "Error: Cannot go in DFU_IDLE state.");
         return;
     }
@@ -74,9 +73,7 @@ bool ReadOperation::readSector(const SectorPhase& phase, srec::FlashImage& image
     device::showMessages(window_, readingText(phase.sector));
     bool complete = forEachBlock(window_, phase, [&](std::uint16_t address) {
         Block block{};
-        if (!connection_.succeeded(
-                QVDFU_Upload(connection_.handle(), block.data(), device::kBlockSize, address),
-                device::LibraryCall::Upload)) {
+        if (!session_.upload(block, address)) {
             return false;
         }
         std::ranges::copy(block, image.begin() + address);

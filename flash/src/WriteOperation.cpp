@@ -8,7 +8,6 @@
 #include "flash/OperationScope.h"
 #include "flash/SectorPhase.h"
 #include "srec/S19Reader.h"
-#include "uQV8DFU.h"
 
 namespace flash {
 
@@ -23,15 +22,16 @@ struct PhaseTexts {
     const char* eraseFailure;
     const char* writing;
     const char* programmingFailure;
+    const char* notWritten;
 };
 
 const PhaseTexts& textsOf(Sector sector) {
-    static const PhaseTexts sector1{"Erasing Sector 1...", "(erasing sector 1 aborted)",
+    static const PhaseTexts sector1{"Erasing Sector 1...",           "(erasing sector 1 aborted)",
                                     "Error: Cannot erase Sector 1.", "Writing Sector 1...",
-                                    "(writing sector 1 aborted)"};
-    static const PhaseTexts sector2{"Erasing Sector 2...", "(erasing sector 2 aborted)",
+                                    "(writing sector 1 aborted)",    "(sector 1 not written)"};
+    static const PhaseTexts sector2{"Erasing Sector 2...",           "(erasing sector 2 aborted)",
                                     "Error: Cannot erase Sector 2.", "Writing Sector 2...",
-                                    "(writing sector 2 aborted)"};
+                                    "(writing sector 2 aborted)",    "(sector 2 not written)"};
     return sector == Sector::One ? sector1 : sector2;
 }
 
@@ -58,7 +58,7 @@ void WriteOperation::BtnWriteClick() {
     if (!sectorTickedOrSaySo(window_)) {
         return;
     }
-    OperationScope scope(devices_, connection_);
+    OperationScope scope(devices_, session_);
     if (!scope.openSelectedDevice()) {
         return;
     }
@@ -73,18 +73,30 @@ void WriteOperation::BtnWriteClick() {
         device::showMessages(window_, "Error: Cannot read the S19 file.");
         return;
     }
+    // A sector whose erase failed is left erased or partly erased and holds none of the file: the
+    // other sector is still written, but the Write must not end on that sector's "OK !".
+    std::optional<Sector> notWritten;
     for (Sector sector : {Sector::One, Sector::Two}) {
-        if (window_.sectorTicked(sector) &&
-            writeSector(phaseOf(sector, state_), *image) == PhaseEnd::Abandoned) {
+        if (!window_.sectorTicked(sector)) {
+            continue;
+        }
+        PhaseEnd end = writeSector(phaseOf(sector, state_), *image);
+        if (end == PhaseEnd::Abandoned) {
             return;
+        }
+        if (end == PhaseEnd::EraseFailed) {
+            notWritten = sector;
         }
     }
     // USB DFU 1.0: an abort leads from dfuDNLOAD-IDLE back to dfuIDLE and ends the download sequence.
-    if (connection_.isOpen()) {
-        std::uint32_t result = QVDFU_Abort(connection_.handle());
-        if (result != QVDFU_SUCCESS) {
-            device::showFailedCall(window_, device::LibraryCall::Abort, result);
+    if (session_.isOpen()) {
+        if (dfu::Result result = session_.sendAbort(); !result) {
+            device::showFailedCall(window_, result);
+            return;
         }
+    }
+    if (notWritten) {
+        device::showMessages(window_, textsOf(*notWritten).eraseFailure, textsOf(*notWritten).notWritten);
     }
 }
 
@@ -92,7 +104,7 @@ WriteOperation::PhaseEnd WriteOperation::writeSector(const SectorPhase& phase,
                                                      const srec::FlashImage& image) {
     const PhaseTexts& texts = textsOf(phase.sector);
     device::showMessages(window_, texts.erasing);
-    if (!connection_.EnterIdleState()) {
+    if (!session_.EnterIdleState()) {
         device::showMessages(window_, "Error: Cannot go in DFU_IDLE state.", texts.idleFailure);
         return PhaseEnd::Abandoned;
     }

@@ -37,8 +37,8 @@ class DeviceInformationTest : public LogicFixture {
     }
 
     device::ProgramState state;
-    device::Connection connection{window, state.DeviceHandle};
-    device::DeviceInformation information{window, connection, state};
+    device::DeviceSession session{window, state.DeviceHandle};
+    device::DeviceInformation information{window, session, state};
 };
 
 struct SizeCase {
@@ -72,7 +72,7 @@ TEST_P(FlashSizeTest, SetsTheSectorBoxesAndTheSectorMap) {
         EXPECT_EQ(window.message1, "Reading device 0 informations...");
         EXPECT_EQ(window.message2, "OK !");
     }
-    EXPECT_EQ(state.DeviceHandle, 0u);
+    EXPECT_EQ(state.DeviceHandle.handle(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,8 +171,10 @@ TEST_P(InformationFailureTest, ShowsTheFailureAndClosesTheDevice) {
 
     EXPECT_EQ(window.message1, GetParam().line1);
     EXPECT_EQ(window.message2, GetParam().line2IsCode ? kInjectedCodeLine : "");
-    // Only a failed close leaves the handle behind.
-    EXPECT_EQ(state.DeviceHandle != 0, window.message1 == "QVDFU_Close command failed.");
+    // Only a failed close leaves the handle behind, and the device is closed once.
+    std::vector<CallRecord> closes = callsOf(ApiFunction::Close);
+    EXPECT_LE(closes.size(), 1u);
+    EXPECT_EQ(state.DeviceHandle.isOpen(), !closes.empty() && closes.back().result != QVDFU_SUCCESS);
     switch (GetParam().fields) {
         case FailureCase::Unchanged:
             EXPECT_EQ(window.product, "Vondrel Demo Board");
@@ -198,6 +200,14 @@ auto failing(ApiFunction function, unsigned n) {
     return [=](qv8dfu::sim::SimulatedBus& bus) { bus.failCall(function, n, kInjectedCode); };
 }
 
+// A failed call, and the close after it fails too.
+auto failingThenClose(ApiFunction function, unsigned n) {
+    return [=](qv8dfu::sim::SimulatedBus& bus) {
+        bus.failCall(function, n, kInjectedCode);
+        bus.failCall(ApiFunction::Close, 1, kInjectedCode);
+    };
+}
+
 // Still not idle after the one abort.
 void stuckInDownload(qv8dfu::sim::SimulatedBus& bus) {
     bus.reportStatus(1, statusOf(dfuDNLOAD_IDLE));
@@ -220,7 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "QVDFU_Upload command failed.", true, FailureCase::ProductOnly},
                       // A failed close replaces the lines of a read that went well.
                       FailureCase{"Close", failing(ApiFunction::Close, 1), "QVDFU_Close command failed.",
-                                  true, FailureCase::Unchanged}),
+                                  true, FailureCase::Unchanged},
+                      // The close's own error is the last word, not that of a second close.
+                      FailureCase{"InfoBlockThenClose", failingThenClose(ApiFunction::Upload, 1),
+                                  "QVDFU_Close command failed.", true, FailureCase::Empty},
+                      FailureCase{"StatusReadThenClose", failingThenClose(ApiFunction::Getstatus, 1),
+                                  "Error: Cannot go in DFU_IDLE state.", false, FailureCase::Unchanged}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Every library call that Read and Write make, failed in turn: whatever fails, the device ends closed
-// (or kept only by a failed close), no file is saved from a failed read, and the message lines are
-// those of the step that failed.
+// Every library call that Read and Write make, failed in turn, alone and followed by a failing close:
+// whatever fails, the device ends closed (or kept only by a failed close), it is never closed twice in a
+// row, no file is saved from a failed read, and the message lines are those of the step that failed.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
-#include "device/FlashLayout.h"
+#include "device/LoaderFacts.h"
+#include "device/Reporting.h"
 #include "support/OperationFixture.h"
 
 namespace {
@@ -83,7 +85,7 @@ Lines expectedAfterWriteFailure(const std::vector<CallRecord>& log, std::size_t 
             if (sector == 1) {
                 return {"Error: Cannot go in DFU_IDLE state.", "(erasing sector 2 aborted)"};
             }
-            return {"Error: Cannot erase Sector 2.", ""};
+            return {"Error: Cannot erase Sector 2.", "(sector 2 not written)"};
         }
         position += 6;
         for (; isBlockDownload(position + 1); position += 4) {
@@ -126,10 +128,36 @@ int devicesLeftOpen(const std::vector<CallRecord>& log) {
     return open;
 }
 
-using Click = void (flash::MainLogic::*)();
+using Click = void (logic::MainLogic::*)();
 using Expectation = Lines (*)(const std::vector<CallRecord>&, std::size_t);
 
-void failEveryCallInTurn(Click click, Expectation expected) {
+// The close that follows a failure fails as well, with a code of its own.
+constexpr std::uint32_t kCloseCode = 0x00C105ED;
+constexpr const char* kCloseCodeLine = "Error #00C105EDh";
+
+// With a failing close after the failure: where the failure's own lines were the last word, the
+// close's are now, with the close's own code; lines that the operation shows after the close stay.
+Lines withFailingClose(const Lines& lines, ApiFunction failed) {
+    if (failed != ApiFunction::Open && lines.line2 == kInjectedCodeLine) {
+        return {"QVDFU_Close command failed.", kCloseCodeLine};
+    }
+    return lines;
+}
+
+// A Close that directly follows a Close: a second close of a handle without a request in between.
+bool closesTwiceInARow(const std::vector<CallRecord>& log) {
+    return std::ranges::adjacent_find(log, [](const CallRecord& a, const CallRecord& b) {
+               return a.function == ApiFunction::Close && b.function == ApiFunction::Close;
+           }) != log.end();
+}
+
+// One failing call, or one followed by a failing close. A simulated close that fails leaves the device
+// usable, as a board whose interface could not be released still is, so that after such a close the
+// Write goes on with whatever state the failure left the loader in: there, only the rules that hold
+// for every failure are checked.
+enum class Faults { One, ThenFailingClose };
+
+void failEveryCallInTurn(Click click, Expectation expected, Faults faults) {
     std::vector<CallRecord> reference;
     {
         MatrixWorld world;
@@ -137,30 +165,59 @@ void failEveryCallInTurn(Click click, Expectation expected) {
         reference = world.bus.callLog();
         ASSERT_EQ(devicesLeftOpen(reference), 0);
     }
+    const bool closeFailsToo = faults == Faults::ThenFailingClose;
     for (const Failure& failure : everyCallOf(reference)) {
+        if (closeFailsToo && failure.function == ApiFunction::Close) {
+            continue;  // one failing close is the one-fault case
+        }
         SCOPED_TRACE(describe({reference[failure.position]})[0] + " (call " + std::to_string(failure.n) +
                      " of its kind)");
         MatrixWorld world;
         world.bus.failCall(failure.function, failure.n, kInjectedCode);
+        if (closeFailsToo) {
+            world.bus.failCall(ApiFunction::Close, 1, kCloseCode);
+        }
         (world.logic.*click)();
 
-        Lines lines = expected(reference, failure.position);
-        EXPECT_EQ(world.window.message1, lines.line1);
-        EXPECT_EQ(world.window.message2, lines.line2);
-        bool closeFailed = failure.function == ApiFunction::Close;
-        EXPECT_EQ(devicesLeftOpen(world.bus.callLog()), closeFailed ? 1 : 0);
-        if (click == &flash::MainLogic::BtnReadClick && !closeFailed) {
+        if (expected != nullptr) {
+            Lines lines = expected(reference, failure.position);
+            if (closeFailsToo) {
+                lines = withFailingClose(lines, failure.function);
+            }
+            EXPECT_EQ(world.window.message1, lines.line1);
+            EXPECT_EQ(world.window.message2, lines.line2);
+        }
+        // A close of a handle that a close has ended already.
+        EXPECT_NE(world.window.message2, device::errorCodeLine(QVDFU_ERROR_NOT_OPEN));
+        const std::vector<CallRecord>& log = world.bus.callLog();
+        // Only a failed close, as the last close, leaves a device open.
+        std::vector<CallRecord> closes = callsOf(log, ApiFunction::Close);
+        bool closeFailed = !closes.empty() && closes.back().result != QVDFU_SUCCESS;
+        EXPECT_EQ(devicesLeftOpen(log), closeFailed ? 1 : 0);
+        if (!closeFailsToo) {
+            EXPECT_EQ(closeFailed, failure.function == ApiFunction::Close);
+        }
+        EXPECT_FALSE(closesTwiceInARow(log));
+        if (click == &logic::MainLogic::BtnReadClick && !closeFailed) {
             EXPECT_FALSE(std::filesystem::exists(world.savedFile));
         }
     }
 }
 
 TEST(FaultMatrixTest, ReadEndsCleanlyWhicheverCallFails) {
-    failEveryCallInTurn(&flash::MainLogic::BtnReadClick, expectedAfterReadFailure);
+    failEveryCallInTurn(&logic::MainLogic::BtnReadClick, expectedAfterReadFailure, Faults::One);
 }
 
 TEST(FaultMatrixTest, WriteEndsCleanlyWhicheverCallFails) {
-    failEveryCallInTurn(&flash::MainLogic::BtnWriteClick, expectedAfterWriteFailure);
+    failEveryCallInTurn(&logic::MainLogic::BtnWriteClick, expectedAfterWriteFailure, Faults::One);
+}
+
+TEST(FaultMatrixTest, ReadClosesOnceWhenTheCloseAfterAFailureFailsToo) {
+    failEveryCallInTurn(&logic::MainLogic::BtnReadClick, expectedAfterReadFailure, Faults::ThenFailingClose);
+}
+
+TEST(FaultMatrixTest, WriteClosesOnceWhenTheCloseAfterAFailureFailsToo) {
+    failEveryCallInTurn(&logic::MainLogic::BtnWriteClick, nullptr, Faults::ThenFailingClose);
 }
 
 }  // namespace

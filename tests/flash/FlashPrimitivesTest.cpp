@@ -17,15 +17,15 @@ class FlashPrimitivesTest : public LogicFixture {
   protected:
     void plugInAndOpen(const DeviceSpec& spec = {}) {
         device = bus.attach(spec);
-        ASSERT_TRUE(connection.open(0));
+        ASSERT_TRUE(session.open(0));
         bus.clearLog();
     }
     std::vector<platform::Clock::Duration> programSleeps() const { return clock.sleeps(); }
 
     qv8dfu::sim::DeviceId device = 0;
     device::ProgramState state;
-    device::Connection connection{window, state.DeviceHandle};
-    flash::FlashPrimitives primitives{window, clock, connection};
+    device::DeviceSession session{window, state.DeviceHandle};
+    flash::FlashPrimitives primitives{window, clock, session};
 };
 
 struct EraseCase {
@@ -122,7 +122,7 @@ TEST_F(FlashPrimitivesTest, BlockWithAPollTimeOfZeroSleepsZero) {
 
 TEST_F(FlashPrimitivesTest, NothingIsSentToAClosedDevice) {
     plugInAndOpen();
-    connection.CloseDevice();
+    session.CloseDevice();
     bus.clearLog();
     EXPECT_FALSE(primitives.EraseSector(1));
     EXPECT_FALSE(primitives.ProgramBlock(flash::Block{}, 0xE000));
@@ -136,7 +136,7 @@ TEST_F(FlashPrimitivesTest, EraseNotBackInIdleFailsSilentlyAndKeepsTheDeviceOpen
     bus.reportStatus(4, statusOf(dfuIDLE, DFU_STATUS_errERASE));
     EXPECT_FALSE(primitives.EraseSector(1));
     EXPECT_EQ(window.message1, "No device connected.");
-    EXPECT_TRUE(connection.isOpen());
+    EXPECT_TRUE(session.isOpen());
 }
 
 struct FailureCase {
@@ -162,7 +162,7 @@ TEST_P(PrimitiveFailureTest, ShowsItsLinesAndClosesTheDevice) {
     EXPECT_EQ(window.message1, GetParam().line1);
     EXPECT_EQ(window.message2, GetParam().line2 ? GetParam().line2 : kInjectedCodeLine);
     // Only a failed close leaves the device open.
-    EXPECT_EQ(connection.isOpen(), window.message1 == "QVDFU_Close command failed.");
+    EXPECT_EQ(session.isOpen(), window.message1 == "QVDFU_Close command failed.");
     EXPECT_EQ(calls().back(), "Close");
 }
 

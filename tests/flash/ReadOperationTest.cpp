@@ -146,7 +146,7 @@ TEST_F(ReadOperationTest, FailedCloseHasTheLastWord) {
 
 struct Operation {
     const char* name;
-    void (flash::MainLogic::*click)();
+    void (logic::MainLogic::*click)();
 };
 
 class WithoutATickedSector : public OperationFixture, public ::testing::WithParamInterface<Operation> {};
@@ -161,8 +161,8 @@ TEST_P(WithoutATickedSector, NothingIsOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WithoutATickedSector,
-                         ::testing::Values(Operation{"Read", &flash::MainLogic::BtnReadClick},
-                                           Operation{"Write", &flash::MainLogic::BtnWriteClick}),
+                         ::testing::Values(Operation{"Read", &logic::MainLogic::BtnReadClick},
+                                           Operation{"Write", &logic::MainLogic::BtnWriteClick}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Write: an S-record file loaded, the ticked sectors erased, every block that holds data programmed.
 #include <algorithm>
 
-#include "device/FlashLayout.h"
+#include "device/LoaderFacts.h"
 #include "srec/FileError.h"
 #include "support/OperationFixture.h"
 #include "vondrel/Settings.h"
@@ -110,7 +110,7 @@ TEST_F(WriteOperationTest, FailedEraseOfTheOnlySectorSendsNoAbortToAClosedDevice
     bus.failCall(ApiFunction::Dnload, 1, kInjectedCode);
     logic.BtnWriteClick();
     EXPECT_EQ(window.message1, "Error: Cannot erase Sector 1.");
-    EXPECT_EQ(window.message2, "");
+    EXPECT_EQ(window.message2, "(sector 1 not written)");
     EXPECT_EQ(callsOf(ApiFunction::Abort).size(), 1u);  // only the one that got the device idle
     EXPECT_EQ(blockDownloads(), 0u);
 }
@@ -120,15 +120,65 @@ TEST_F(WriteOperationTest, FailedEraseOfTheOnlySectorSendsNoAbortToAClosedDevice
 TEST_F(WriteOperationTest, EraseLeftOpenStillGetsTheClosingAbort) {
     writeFile(loadedFile, s1Record(0xE000, {1}));
     window.tick(Sector::Two, false);
-    // Status reads of the phase: idle (EnterIdleState), idle check, busy, download idle, after the abort.
-    bus.reportStatus(5, statusOf(dfuDNLOAD_IDLE));
+    // Status reads of the phase: two for getting idle (with an abort between), the idle check, busy,
+    // download idle, and the one after the erase's abort.
+    bus.reportStatus(6, statusOf(dfuDNLOAD_IDLE));
     logic.BtnWriteClick();
     EXPECT_EQ(window.message1, "Error: Cannot erase Sector 1.");
+    EXPECT_EQ(window.message2, "(sector 1 not written)");
     EXPECT_EQ(blockDownloads(), 0u);
     std::vector<std::string> log = calls();
     EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
               (std::vector<std::string>{"Abort", "Close"}));
+    EXPECT_EQ(callsOf(ApiFunction::Abort).back().result, QVDFU_SUCCESS);
 }
+
+// An erase that fails without closing the device (the loader not idle after the erase's abort) leaves
+// its sector unwritten while the other sector is still written: the final lines say which sector was
+// not written, unless a later failure shows its own.
+struct UnwrittenSectorCase {
+    const char* name;
+    std::uint16_t dataAddress;  // the file's one data byte
+    unsigned failingStatusRead;
+    std::optional<ApiFunction> laterFailure;  // one more failure, of this function's last call
+    const char* line1;
+    const char* line2;
+};
+
+class UnwrittenSectorTest : public WriteOperationTest,
+                            public ::testing::WithParamInterface<UnwrittenSectorCase> {};
+
+TEST_P(UnwrittenSectorTest, NeverEndsOnOk) {
+    const UnwrittenSectorCase& c = GetParam();
+    writeFile(loadedFile, s1Record(c.dataAddress, {0x5A}));
+    bus.reportStatus(c.failingStatusRead, statusOf(dfuDNLOAD_IDLE));
+    if (c.laterFailure) {
+        bus.failCall(*c.laterFailure, 4, kInjectedCode);  // after three aborts: the closing one
+    }
+    logic.BtnWriteClick();
+
+    EXPECT_EQ(window.message1, c.line1);
+    EXPECT_EQ(window.message2, c.line2);
+    EXPECT_NE(std::ranges::find(window.message1Log, "Erasing Sector 2..."), window.message1Log.end());
+    EXPECT_EQ(blockDownloads(), 1u);  // the block in the sector whose erase went well
+    std::vector<std::string> log = calls();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"Abort", "Close"}));
+    EXPECT_EQ(callsOf(ApiFunction::Abort).back().result, c.laterFailure ? kInjectedCode : QVDFU_SUCCESS);
+}
+
+// Status reads of an erase phase: two for getting idle (the device is not idle after the information
+// read, nor after a programmed block), the idle check, busy, download idle, and the read after the
+// erase's abort: the 6th. A programmed block adds three.
+INSTANTIATE_TEST_SUITE_P(
+    Phases, UnwrittenSectorTest,
+    ::testing::Values(UnwrittenSectorCase{"SectorOne", 0xC000, 6, std::nullopt,
+                                          "Error: Cannot erase Sector 1.", "(sector 1 not written)"},
+                      UnwrittenSectorCase{"SectorTwo", 0xE000, 6 + 3 + 6, std::nullopt,
+                                          "Error: Cannot erase Sector 2.", "(sector 2 not written)"},
+                      UnwrittenSectorCase{"ClosingAbortFailsAfterwards", 0xC000, 6, ApiFunction::Abort,
+                                          "QVDFU_Abort command failed.", kInjectedCodeLine}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WriteOperationTest, CancelledOpenDialogClosesTheDeviceAgain) {
     window.openDialog = [] { return std::nullopt; };

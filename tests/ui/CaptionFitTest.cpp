@@ -15,7 +15,7 @@
 
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 class CaptionFitTest : public QObject {
     Q_OBJECT

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -21,7 +21,7 @@
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "uQV8DFU.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 using qv8dfu::sim::ApiFunction;
 using qv8dfu::sim::CallRecord;
@@ -145,6 +145,58 @@ class WindowEventsTest : public QObject {
         QCOMPARE(window->StcTxtProd->text(), QStringLiteral("Third Board"));
         bus->clearLog();
         QTest::keyClick(window->LstBxDFUDevices, Qt::Key_Up);
+        QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{0});
+    }
+
+    // A click on the row already selected reads the device again, once per click: a retry after a
+    // failure, or the information of a device that a Write has just rewritten.
+    void clickOnTheSelectedRowReadsAgain() {
+        bus->attach();
+        createWindow();
+        QCOMPARE(window->selectedDeviceRow(), 0);
+        bus->clearLog();
+        clickRow(0);
+        QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{0});
+        clickRow(0);
+        QCOMPARE(openedIndexes(bus->callLog()), (std::vector<std::uint32_t>{0, 0}));
+        QCOMPARE(window->LblMessage2->text(), QStringLiteral("OK !"));
+    }
+
+    void focusOnAListWithoutSelectionOpensNothing_data() {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("window shown and activated") << false;
+        QTest::newRow("Tab into the list") << true;
+    }
+
+    // After a refresh whose descriptor read failed, the list keeps its rows and selects none. The list
+    // taking focus then makes a row current, which is no choice of the user's.
+    void focusOnAListWithoutSelectionOpensNothing() {
+        QFETCH(bool, byTab);
+        bus->attach();
+        bus->attach();
+        bus->failCall(ApiFunction::GetDeviceDescriptor, 2, QVDFU_ERROR_IO);
+        window = std::make_unique<ui::TFrmMain>();
+        QCOMPARE(window->deviceRowCount(), 1);
+        QCOMPARE(window->selectedDeviceRow(), -1);
+        bus->clearLog();
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        if (byTab) {
+            window->ChckBxSector2->setEnabled(true);
+            window->ChckBxSector2->setFocus();
+            QTRY_VERIFY(window->ChckBxSector2->hasFocus());
+            QTest::keyClick(window->ChckBxSector2, Qt::Key_Tab);
+        } else {
+            window->LstBxDFUDevices->setFocus();
+        }
+        QTRY_VERIFY(window->LstBxDFUDevices->hasFocus());
+        QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{});
+        QCOMPARE(window->selectedDeviceRow(), -1);
+        QCOMPARE(window->LblMessage1->text(), QStringLiteral("QVDFU_GetDeviceDescriptor command failed."));
+
+        // Choosing the row with a key is the user's choice.
+        QTest::keyClick(window->LstBxDFUDevices, Qt::Key_Space);
         QCOMPARE(openedIndexes(bus->callLog()), std::vector<std::uint32_t>{0});
     }
 

@@ -15,7 +15,7 @@
 
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
@@ -64,8 +64,9 @@ class WindowLayoutTest : public QObject {
         ui::TFrmMain& w = *window;
         row("GrpBxDFUDevices", w.GrpBxDFUDevices, "QGroupBox", "FrmMain", "DFU Devices (PID=DF11h)",
             {8, 8, 209, 113}, false);
-        row("LstBxDFUDevices", w.LstBxDFUDevices, "QListWidget", "GrpBxDFUDevices", "", {16, 24, 177, 73},
-            true);
+        // A list widget that also tells a click on the selected row from a row made current by focus.
+        row("LstBxDFUDevices", w.LstBxDFUDevices, "ui::DeviceListBox", "GrpBxDFUDevices", "",
+            {16, 24, 177, 73}, true);
         row("GrpBxDeviceInfos", w.GrpBxDeviceInfos, "QGroupBox", "FrmMain", "Device Informations",
             {224, 8, 257, 113}, false);
         row("LblProduct", w.LblProduct, "QLabel", "GrpBxDeviceInfos", "Product :", {16, 32, 43, 13}, false);

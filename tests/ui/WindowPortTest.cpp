@@ -1,6 +1,7 @@
 // The window port of the main window: texts, progress, device rows, sector boxes, what Update paints,
 // the file dialogs and the error boxes.
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -21,7 +23,7 @@
 #include "platform/WindowMessages.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
 using device::InfoField;
 using device::Sector;
@@ -352,6 +354,40 @@ class WindowPortTest : public QObject {
         QCOMPARE(window->runOpenDialog(),
                  std::optional<std::string>(QFile::encodeName(missing).toStdString()));
         QVERIFY(answer.answered());
+    }
+
+    void openDialogLeavesNoCompletionListBehind_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted with Return") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // The file name's completer shows its list in a window of its own, which must close with the dialog.
+    void openDialogLeavesNoCompletionListBehind() {
+        QFETCH(bool, accepted);
+        showAndSettle();
+        QTemporaryDir folder;
+        const QString typed = folder.filePath("Write.s19");
+        QPointer<QWidget> completionList;
+        ModalAnswer answer([&](QWidget& modal) {
+            auto* name = modal.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr && name->completer() != nullptr);
+            name->setText(typed);
+            completionList = name->completer()->popup();
+            completionList->show();
+            QVERIFY(completionList->isVisible());
+            if (accepted) {
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                qobject_cast<QDialog*>(&modal)->reject();
+            }
+        });
+        std::optional<std::string> chosen = window->runOpenDialog();
+        QVERIFY(answer.answered());
+        QCOMPARE(chosen.has_value(), accepted);
+        QVERIFY(!window->OpnDlgWrite->isVisible());
+        QVERIFY(completionList != nullptr);
+        QVERIFY(!completionList->isVisible());
     }
 
     void realSaveDialogReplacesAFileWithoutAsking() {

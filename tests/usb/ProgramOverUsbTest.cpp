@@ -8,7 +8,7 @@
 
 #include "EmulatedLoader.h"
 #include "UsbTestbed.h"
-#include "flash/MainLogic.h"
+#include "logic/MainLogic.h"
 #include "srec/S19Writer.h"
 #include "support/Files.h"
 #include "support/InMemoryWindow.h"
@@ -42,7 +42,7 @@ TEST(ProgramOverUsb, ListsWritesReadsBackAndFollowsHotPlug) {
 
     platform::VirtualClock clock;
     support::InMemoryWindow window;
-    flash::MainLogic logic(window, clock);
+    logic::MainLogic logic(window, clock);
     window.deliverTo(logic);
     logic.FormCreate();
     ASSERT_EQ(window.rows.size(), 1u);

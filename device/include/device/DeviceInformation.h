@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "device/Connection.h"
+#include "device/DeviceSession.h"
 #include "device/ProgramState.h"
 #include "device/WindowPort.h"
 
@@ -17,8 +17,8 @@ void clearDeviceInformation(WindowPort& window);
 // strings it points at, and the flash size, from which the sector map and the sector boxes follow.
 class DeviceInformation {
   public:
-    DeviceInformation(WindowPort& window, Connection& connection, ProgramState& state)
-        : window_(window), connection_(connection), state_(state) {}
+    DeviceInformation(WindowPort& window, DeviceSession& session, ProgramState& state)
+        : window_(window), session_(session), state_(state) {}
 
     // Reads the device of the selected row and shows what it says; the device is open only for the
     // length of the call.
@@ -32,7 +32,7 @@ class DeviceInformation {
     void showFlashSize(unsigned reportedKb);
 
     WindowPort& window_;
-    Connection& connection_;
+    DeviceSession& session_;
     ProgramState& state_;
 };
 

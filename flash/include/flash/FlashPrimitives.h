@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "device/Connection.h"
-#include "device/FlashLayout.h"
+#include "device/DeviceSession.h"
+#include "device/LoaderFacts.h"
 #include "device/WindowPort.h"
 #include "platform/Clock.h"
 
@@ -20,8 +20,8 @@ std::uint16_t eraseBlockNumber(std::uint8_t sector);
 // step. A failure is shown and closes the device, except where a result says otherwise.
 class FlashPrimitives {
   public:
-    FlashPrimitives(device::WindowPort& window, platform::Clock& clock, device::Connection& connection)
-        : window_(window), clock_(clock), connection_(connection) {}
+    FlashPrimitives(device::WindowPort& window, platform::Clock& clock, device::DeviceSession& session)
+        : window_(window), clock_(clock), session_(session) {}
 
     // Erases a sector of the open device, which must be in dfuIDLE, and waits for the time the device
     // announces, with progress. True when the device is back in dfuIDLE with status OK. False without
@@ -36,7 +36,7 @@ class FlashPrimitives {
   private:
     device::WindowPort& window_;
     platform::Clock& clock_;
-    device::Connection& connection_;
+    device::DeviceSession& session_;
 };
 
 }  // namespace flash

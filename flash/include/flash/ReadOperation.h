@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/Connection.h"
-#include "device/DeviceList.h"
+#include "device/DeviceDiscovery.h"
+#include "device/DeviceSession.h"
 #include "device/ProgramState.h"
 #include "device/WindowPort.h"
 #include "platform/Clock.h"
@@ -15,9 +15,9 @@ struct SectorPhase;
 // and saves what was read as an S-record file that the user names.
 class ReadOperation {
   public:
-    ReadOperation(device::WindowPort& window, platform::Clock& clock, device::Connection& connection,
-                  device::DeviceList& devices, const device::ProgramState& state)
-        : window_(window), clock_(clock), connection_(connection), devices_(devices), state_(state) {}
+    ReadOperation(device::WindowPort& window, platform::Clock& clock, device::DeviceSession& session,
+                  device::DeviceDiscovery& devices, const device::ProgramState& state)
+        : window_(window), clock_(clock), session_(session), devices_(devices), state_(state) {}
 
     // Lets a file error of the save (srec::FileError) pass, after closing the device.
     void BtnReadClick();
@@ -27,8 +27,8 @@ class ReadOperation {
 
     device::WindowPort& window_;
     platform::Clock& clock_;
-    device::Connection& connection_;
-    device::DeviceList& devices_;
+    device::DeviceSession& session_;
+    device::DeviceDiscovery& devices_;
     const device::ProgramState& state_;
 };
 

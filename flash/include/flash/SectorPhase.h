@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "device/FlashLayout.h"
+#include "device/LoaderFacts.h"
 #include "device/ProgramState.h"
 #include "device/WindowPort.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/Connection.h"
-#include "device/DeviceList.h"
+#include "device/DeviceDiscovery.h"
+#include "device/DeviceSession.h"
 #include "device/ProgramState.h"
 #include "device/WindowPort.h"
 #include "flash/FlashPrimitives.h"
@@ -17,14 +17,14 @@ struct SectorPhase;
 // device.
 class WriteOperation {
   public:
-    WriteOperation(device::WindowPort& window, platform::Clock& clock, device::Connection& connection,
-                   device::DeviceList& devices, const device::ProgramState& state)
+    WriteOperation(device::WindowPort& window, platform::Clock& clock, device::DeviceSession& session,
+                   device::DeviceDiscovery& devices, const device::ProgramState& state)
         : window_(window),
           clock_(clock),
-          connection_(connection),
+          session_(session),
           devices_(devices),
           state_(state),
-          primitives_(window, clock, connection) {}
+          primitives_(window, clock, session) {}
 
     // Lets a file error of the reader (srec::FileError) pass, after closing the device; nothing has been
     // erased then.
@@ -36,8 +36,8 @@ class WriteOperation {
 
     device::WindowPort& window_;
     platform::Clock& clock_;
-    device::Connection& connection_;
-    device::DeviceList& devices_;
+    device::DeviceSession& session_;
+    device::DeviceDiscovery& devices_;
     const device::ProgramState& state_;
     FlashPrimitives primitives_;
 };

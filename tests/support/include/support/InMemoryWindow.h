@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/WindowPort.h"
-#include "flash/MainLogic.h"
+#include "logic/MainLogic.h"
 #include "platform/WindowMessages.h"
 
 namespace support {
@@ -30,7 +30,7 @@ class InMemoryWindow final : public device::WindowPort {
     InMemoryWindow() = default;
 
     // The logic that posted messages are delivered to, as the real window forwards them.
-    void deliverTo(flash::MainLogic& logic) { logic_ = &logic; }
+    void deliverTo(logic::MainLogic& logic) { logic_ = &logic; }
     // Delivers every posted message, and those that their handlers post; returns how many.
     std::size_t pumpMessages();
 
@@ -85,7 +85,7 @@ class InMemoryWindow final : public device::WindowPort {
 
     platform::MessageQueue queue_;
     platform::WindowRegistration registration_{queue_};
-    flash::MainLogic* logic_ = nullptr;
+    logic::MainLogic* logic_ = nullptr;
 };
 
 }  // namespace support

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flash/MainLogic.h"
+#include "logic/MainLogic.h"
 #include "platform/Clock.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "support/CallLog.h"
@@ -33,7 +33,7 @@ class LogicWorld {
     qv8dfu::sim::SimulatedBus& bus = qv8dfu::sim::SimulatedBus::activate();
     platform::VirtualClock clock;
     InMemoryWindow window;
-    flash::MainLogic logic{window, clock};
+    logic::MainLogic logic{window, clock};
 };
 
 class LogicFixture : public ::testing::Test, protected LogicWorld {};

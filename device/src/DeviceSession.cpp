@@ -1,4 +1,6 @@
-#include "device/Connection.h"
+#include "device/DeviceSession.h"
+
+#include "device/Reporting.h"
 
 namespace device {
 namespace {
@@ -34,34 +36,32 @@ bool isIdleAndOk(const DfuStatus& status) {
     return status.bStatus == DFU_STATUS_OK && status.bState == dfuIDLE;
 }
 
-bool Connection::open(std::uint32_t deviceIndex) {
-    return succeeded(QVDFU_Open(deviceIndex, &deviceHandle_), LibraryCall::Open);
+bool DeviceSession::open(std::uint32_t deviceIndex) {
+    return handleResult(device_.open(deviceIndex));
 }
 
-bool Connection::openSelectedDevice() {
+bool DeviceSession::openSelectedDevice() {
     int row = window_.selectedDeviceRow();
     return row >= 0 && open(window_.deviceIndexOfRow(row));
 }
 
-void Connection::CloseDevice() {
-    if (deviceHandle_ == 0) {
+void DeviceSession::CloseDevice() {
+    if (!isOpen()) {
         return;
     }
-    std::uint32_t result = QVDFU_Close(&deviceHandle_);
-    if (result == QVDFU_SUCCESS) {
-        deviceHandle_ = 0;
-    } else {
-        showFailedCall(window_, LibraryCall::Close, result);
+    closeWasLastCall_ = true;
+    if (dfu::Result result = device_.close(); !result) {
+        showFailedCall(window_, result);
     }
 }
 
-void Connection::closeSilently() {
-    if (deviceHandle_ != 0) {
-        QVDFU_Close(&deviceHandle_);
+void DeviceSession::closeSilently() {
+    if (isOpen()) {
+        device_.close();
     }
 }
 
-bool Connection::EnterIdleState() {
+bool DeviceSession::EnterIdleState() {
     if (!isOpen()) {
         return false;
     }
@@ -74,9 +74,7 @@ bool Connection::EnterIdleState() {
     }
     // One request only: a clear leaves dfuERROR, an abort every other state (also dfuIDLE with a
     // failed status).
-    bool sent = status->bState == dfuERROR
-                    ? succeeded(QVDFU_Clrstatus(&deviceHandle_), LibraryCall::Clrstatus)
-                    : succeeded(QVDFU_Abort(&deviceHandle_), LibraryCall::Abort);
+    bool sent = status->bState == dfuERROR ? clrStatus() : abort();
     if (!sent) {
         return false;
     }
@@ -84,15 +82,15 @@ bool Connection::EnterIdleState() {
     return status && isIdleAndOk(*status);
 }
 
-std::optional<DfuStatus> Connection::readStatus() {
+std::optional<DfuStatus> DeviceSession::readStatus() {
     DfuStatus status{};
-    if (!succeeded(QVDFU_Getstatus(&deviceHandle_, &status), LibraryCall::Getstatus)) {
+    if (!handleResult(device_.getStatus(status))) {
         return std::nullopt;
     }
     return status;
 }
 
-std::optional<DfuStatus> Connection::check(StatusCheck check) {
+std::optional<DfuStatus> DeviceSession::check(StatusCheck check) {
     std::optional<DfuStatus> status = readStatus();
     if (!status) {
         return std::nullopt;
@@ -107,14 +105,34 @@ std::optional<DfuStatus> Connection::check(StatusCheck check) {
     return status;
 }
 
-bool Connection::succeeded(std::uint32_t result, LibraryCall call) {
-    if (result == QVDFU_SUCCESS) {
+bool DeviceSession::upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber) {
+    return handleResult(device_.upload(buffer, blockNumber));
+}
+
+bool DeviceSession::dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber) {
+    return handleResult(device_.dnload(data, blockNumber));
+}
+
+bool DeviceSession::abort() {
+    return handleResult(device_.abort());
+}
+
+bool DeviceSession::clrStatus() {
+    return handleResult(device_.clrStatus());
+}
+
+dfu::Result DeviceSession::sendAbort() {
+    closeWasLastCall_ = false;
+    return device_.abort();
+}
+
+bool DeviceSession::handleResult(const dfu::Result& result) {
+    closeWasLastCall_ = false;
+    if (result) {
         return true;
     }
-    showFailedCall(window_, call, result);
-    if (call != LibraryCall::Close) {
-        CloseDevice();
-    }
+    showFailedCall(window_, result);
+    CloseDevice();
     return false;
 }
 

@@ -6,9 +6,9 @@ namespace {
 using namespace support;
 using qv8dfu::sim::DeviceSpec;
 
-class DeviceListTest : public LogicFixture {};
+class DeviceDiscoveryTest : public LogicFixture {};
 
-TEST_F(DeviceListTest, NoDeviceAttachedShowsNoDeviceAndReadsNothing) {
+TEST_F(DeviceDiscoveryTest, NoDeviceAttachedShowsNoDeviceAndReadsNothing) {
     logic.FormCreate();
     EXPECT_EQ(calls(), (std::vector<std::string>{"Enum"}));
     EXPECT_EQ(window.message1, "No device connected.");
@@ -18,7 +18,7 @@ TEST_F(DeviceListTest, NoDeviceAttachedShowsNoDeviceAndReadsNothing) {
     EXPECT_EQ(window.sector2, InMemoryWindow::Box{});
 }
 
-TEST_F(DeviceListTest, SkipsForeignProductsAndKeepsEachRowsDeviceIndex) {
+TEST_F(DeviceDiscoveryTest, SkipsForeignProductsAndKeepsEachRowsDeviceIndex) {
     bus.attach({.product = "First"});
     bus.attach({.product = "Foreign", .productId = 0x1234});
     bus.attach({.product = "Third", .vendorId = 0x0AB0});
@@ -42,7 +42,7 @@ TEST_F(DeviceListTest, SkipsForeignProductsAndKeepsEachRowsDeviceIndex) {
     EXPECT_EQ(window.message1, "Reading device 1 informations...");
 }
 
-TEST_F(DeviceListTest, CountMessageStandsWhenTheInformationReadFailsToOpen) {
+TEST_F(DeviceDiscoveryTest, CountMessageStandsWhenTheInformationReadFailsToOpen) {
     bus.attach();
     bus.attach();
     bus.failCall(ApiFunction::Open, 1, kInjectedCode);
@@ -52,7 +52,7 @@ TEST_F(DeviceListTest, CountMessageStandsWhenTheInformationReadFailsToOpen) {
     EXPECT_EQ(window.rows.size(), 2u);
 }
 
-TEST_F(DeviceListTest, FailedDescriptorReadKeepsEarlierRowsAndSelectsNothing) {
+TEST_F(DeviceDiscoveryTest, FailedDescriptorReadKeepsEarlierRowsAndSelectsNothing) {
     for (int i = 0; i < 3; ++i) {
         bus.attach();
     }
@@ -65,7 +65,7 @@ TEST_F(DeviceListTest, FailedDescriptorReadKeepsEarlierRowsAndSelectsNothing) {
     EXPECT_TRUE(callsOf(ApiFunction::Open).empty());
 }
 
-TEST_F(DeviceListTest, FailedEnumerationEmptiesTheListAndTheInformation) {
+TEST_F(DeviceDiscoveryTest, FailedEnumerationEmptiesTheListAndTheInformation) {
     bus.attach();
     logic.FormCreate();
     ASSERT_EQ(window.product, "Vondrel Demo Board");
@@ -82,7 +82,7 @@ TEST_F(DeviceListTest, FailedEnumerationEmptiesTheListAndTheInformation) {
     EXPECT_EQ(window.sector2, InMemoryWindow::Box{});
 }
 
-TEST_F(DeviceListTest, FailedStringReadStillAddsTheRowWithoutAProduct) {
+TEST_F(DeviceDiscoveryTest, FailedStringReadStillAddsTheRowWithoutAProduct) {
     bus.attach();
     bus.failCall(ApiFunction::GetStringDescriptor, 1, kInjectedCode);
     logic.FormCreate();
@@ -93,7 +93,7 @@ TEST_F(DeviceListTest, FailedStringReadStillAddsTheRowWithoutAProduct) {
 
 // Plugging and unplugging boards on the simulated bus reaches the window as device-change messages;
 // the list is rebuilt and row 0 is read, whichever row the user had chosen.
-TEST_F(DeviceListTest, AttachAndDetachRebuildTheListAndReadRowZero) {
+TEST_F(DeviceDiscoveryTest, AttachAndDetachRebuildTheListAndReadRowZero) {
     bus.attach({.product = "Alpha"});
     qv8dfu::sim::DeviceId beta = bus.attach({.product = "Beta"});
     logic.FormCreate();
@@ -121,7 +121,7 @@ TEST_F(DeviceListTest, AttachAndDetachRebuildTheListAndReadRowZero) {
     EXPECT_EQ(window.selectedRow, 0);
 }
 
-TEST_F(DeviceListTest, DeviceChangeThatLeavesTheSetAloneDoesNotRefresh) {
+TEST_F(DeviceDiscoveryTest, DeviceChangeThatLeavesTheSetAloneDoesNotRefresh) {
     bus.attach();
     logic.FormCreate();
     bus.clearLog();

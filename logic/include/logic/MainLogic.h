@@ -6,7 +6,7 @@
 #include "device/WindowPort.h"
 #include "platform/Clock.h"
 
-namespace flash {
+namespace logic {
 
 // The program's logic behind the main window: device discovery, device information, and the Read and
 // Write operations. The window owns one and forwards its events to it; everything runs on the
@@ -32,4 +32,4 @@ class MainLogic {
     std::unique_ptr<Parts> parts_;
 };
 
-}  // namespace flash
+}  // namespace logic

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
-#include "device/Reporting.h"
 #include "device/WindowPort.h"
-#include "uQV8DFU.h"
+#include "dfu/Device.h"
 
 namespace device {
 
@@ -21,10 +21,9 @@ enum class StatusCheck {
 // The one open device: opening it by device index, closing it, bringing it to dfuIDLE, and reading and
 // checking its status. Every failure is shown in the message lines and closes the device; no request
 // is made while DeviceHandle is 0.
-class Connection {
+class DeviceSession {
   public:
-    Connection(WindowPort& window, std::uint32_t& deviceHandle)
-        : window_(window), deviceHandle_(deviceHandle) {}
+    DeviceSession(WindowPort& window, dfu::Device& device) : window_(window), device_(device) {}
 
     // Opens the device with this enumeration index. On failure shows the failed open, calls
     // CloseDevice and returns false.
@@ -32,15 +31,15 @@ class Connection {
     // Opens the device of the row selected in the device list; false, with nothing sent, when no row is
     // selected.
     bool openSelectedDevice();
-    bool isOpen() const { return deviceHandle_ != 0; }
-    // The address of DeviceHandle, for the library calls on the open device.
-    std::uint32_t* handle() { return &deviceHandle_; }
+    bool isOpen() const { return device_.isOpen(); }
 
     // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
     // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
     void CloseDevice();
     // At the window's end: closes a device that is still open, once, without a message.
     void closeSilently();
+    // True when the last call on the device was a close (failed or not): nothing has been sent since.
+    bool closeWasLastCall() const { return closeWasLastCall_; }
 
     // Brings the open device to dfuIDLE with status OK, with at most one clear or abort request.
     // False when no device is open, when a request failed (shown, device closed), or, silently and
@@ -53,28 +52,44 @@ class Connection {
     // the device and returns nothing; otherwise returns the status that was read.
     std::optional<DfuStatus> check(StatusCheck check);
 
-    // True when result is QVDFU_SUCCESS; otherwise shows the failed call, closes the device and
-    // returns false.
-    bool succeeded(std::uint32_t result, LibraryCall call);
+    // The requests on the open device. Each returns true when it succeeded; a failure is shown and
+    // closes the device.
+    bool upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber);
+    bool dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber);
+    bool abort();
+    // An abort whose failure the caller reports in its own way; the device stays open.
+    dfu::Result sendAbort();
 
   private:
+    bool clrStatus();
+    // Whether the request succeeded; a failure is shown and closes the device.
+    bool handleResult(const dfu::Result& result);
+
     WindowPort& window_;
-    std::uint32_t& deviceHandle_;
+    dfu::Device& device_;
+    bool closeWasLastCall_ = false;
 };
 
 // True when the status reports dfuIDLE with bStatus 0.
 bool isIdleAndOk(const DfuStatus& status);
 
-// Calls CloseDevice when the scope ends, on every path out of an operation, a file error included.
+// Calls CloseDevice when the scope ends, on every path out of an operation, a file error included,
+// unless the operation's last call was a close: a failure closes the device once, and a close that
+// failed must stay the last word rather than be followed by a second close of a handle that the
+// library has already ended.
 class CloseDeviceOnExit {
   public:
-    explicit CloseDeviceOnExit(Connection& connection) : connection_(connection) {}
-    ~CloseDeviceOnExit() { connection_.CloseDevice(); }
+    explicit CloseDeviceOnExit(DeviceSession& session) : session_(session) {}
+    ~CloseDeviceOnExit() {
+        if (!session_.closeWasLastCall()) {
+            session_.CloseDevice();
+        }
+    }
     CloseDeviceOnExit(const CloseDeviceOnExit&) = delete;
     CloseDeviceOnExit& operator=(const CloseDeviceOnExit&) = delete;
 
   private:
-    Connection& connection_;
+    DeviceSession& session_;
 };
 
 }  // namespace device

@@ -1,9 +1,10 @@
-#include "device/DeviceList.h"
+#include "device/DeviceDiscovery.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "device/LoaderFacts.h"
 #include "device/Reporting.h"
 #include "platform/DeviceNotifications.h"
 #include "uQV8DFU.h"
@@ -11,7 +12,8 @@
 namespace device {
 namespace {
 
-constexpr std::uint16_t kDfuProductId = 0xDF11;
+// The product string's buffer: the longest USB string descriptor (126 characters) fits.
+constexpr std::size_t kProductBufferLength = 255;
 
 struct DeviceDescriptor {
     std::uint16_t idVendor;
@@ -19,7 +21,7 @@ struct DeviceDescriptor {
     std::uint8_t iProduct;
 };
 
-DeviceDescriptor decode(const std::array<std::uint8_t, 18>& bytes) {
+DeviceDescriptor decode(const dfu::DeviceDescriptorBytes& bytes) {
     // USB 2.0 standard device descriptor: little-endian fields.
     return {static_cast<std::uint16_t>(bytes[9] << 8 | bytes[8]),
             static_cast<std::uint16_t>(bytes[11] << 8 | bytes[10]), bytes[15]};
@@ -33,7 +35,7 @@ std::string rowText(const std::string& product, std::uint16_t vendorId) {
 
 }  // namespace
 
-void DeviceList::registerForNotifications() {
+void DeviceDiscovery::registerForNotifications() {
     platform::DEV_BROADCAST_DEVICEINTERFACE_A filter;
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
@@ -44,11 +46,11 @@ void DeviceList::registerForNotifications() {
                                           platform::DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
-void DeviceList::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
-    QVDFU_HandleDeviceChange(wParam, lParam);
+void DeviceDiscovery::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
+    dfu::handleDeviceChange(wParam, lParam);
 }
 
-void DeviceList::WMDfuDevicesChanged() {
+void DeviceDiscovery::WMDfuDevicesChanged() {
     if (holds_ > 0) {
         refreshPending_ = true;
         return;
@@ -56,30 +58,29 @@ void DeviceList::WMDfuDevicesChanged() {
     RefreshDeviceList();
 }
 
-DeviceList::Hold::~Hold() {
+DeviceDiscovery::Hold::~Hold() {
     if (--list_.holds_ == 0 && list_.refreshPending_) {
         list_.refreshPending_ = false;
         list_.RefreshDeviceList();
     }
 }
 
-void DeviceList::RefreshDeviceList() {
+void DeviceDiscovery::RefreshDeviceList() {
     window_.clearDeviceRows();
     clearDeviceInformation(window_);
 
     std::uint32_t count = 0;
-    std::uint32_t result = QVDFU_EnumGetNbDevices(&count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
-    if (result != QVDFU_SUCCESS) {
-        showFailedCall(window_, LibraryCall::EnumGetNbDevices, result);
+    if (dfu::Result result = dfu::enumGetNbDevices(count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
+        !result) {
+        showFailedCall(window_, result);
         return;
     }
     // The count is a signed number: no pass when it is 0 or less.
     auto deviceCount = static_cast<std::int32_t>(count);
     for (std::uint32_t index = 0; static_cast<std::int32_t>(index) < deviceCount; ++index) {
-        std::array<std::uint8_t, 18> descriptorBytes{};
-        result = QVDFU_GetDeviceDescriptor(index, descriptorBytes.data());
-        if (result != QVDFU_SUCCESS) {
-            showFailedCall(window_, LibraryCall::GetDeviceDescriptor, result);
+        dfu::DeviceDescriptorBytes descriptorBytes{};
+        if (dfu::Result result = dfu::getDeviceDescriptor(index, descriptorBytes); !result) {
+            showFailedCall(window_, result);
             return;
         }
         DeviceDescriptor descriptor = decode(descriptorBytes);
@@ -88,8 +89,8 @@ void DeviceList::RefreshDeviceList() {
         }
         // Zeroed for each device, so that a failed string read shows no product rather than the
         // previous device's; the text never reaches past the buffer, terminated or not.
-        std::array<char, 255> product{};
-        QVDFU_GetStringDescriptor(index, descriptor.iProduct, product.data(), product.size());
+        std::array<char, kProductBufferLength> product{};
+        dfu::getStringDescriptor(index, descriptor.iProduct, product);
         window_.addDeviceRow(rowText(std::string(product.data(), strnlen(product.data(), product.size())),
                                      descriptor.idVendor),
                              index);

@@ -10,9 +10,9 @@ namespace device {
 // The list of attached DFU devices (USB product ID DF11h) and its hot-plug: the window hears of every
 // device change, hands it to the device library, and rebuilds the list when the library says that the
 // set of devices has changed.
-class DeviceList {
+class DeviceDiscovery {
   public:
-    DeviceList(WindowPort& window, DeviceInformation& information)
+    DeviceDiscovery(WindowPort& window, DeviceInformation& information)
         : window_(window), information_(information) {}
 
     // Asks the platform for a device-change message to the window for every DFU device change.
@@ -31,13 +31,13 @@ class DeviceList {
     // remembered instead; one refresh runs when the last Hold ends.
     class Hold {
       public:
-        explicit Hold(DeviceList& list) : list_(list) { ++list_.holds_; }
+        explicit Hold(DeviceDiscovery& list) : list_(list) { ++list_.holds_; }
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
       private:
-        DeviceList& list_;
+        DeviceDiscovery& list_;
     };
 
   private:

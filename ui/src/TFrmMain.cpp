@@ -1,7 +1,9 @@
-#include "ui/FrmMain.h"
+#include "ui/TFrmMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "DeviceListBox.h"
 #include "SmoothProgressBarStyle.h"
 #include "WindowMessageEvent.h"
 #include "platform/DeviceNotifications.h"
@@ -98,7 +101,7 @@ QGroupBox* TFrmMain::makeGroupBox(QWidget* parent, const char* name, const char*
 }
 
 QListWidget* TFrmMain::makeListBox(QWidget* parent, const char* name, const QRect& design) {
-    auto* list = new QListWidget(parent);
+    auto* list = new DeviceListBox(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->setGeometry(scaled(design));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -184,6 +187,13 @@ QFileDialog* TFrmMain::makeFileDialog(const char* name, const char* title, bool 
     dialog->setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
     dialog->selectFile(QString::fromLatin1(fileName));
     dialog->setSizeGripEnabled(true);
+    // The file name's completer shows its list in a window of its own, which the dialog's closing
+    // would leave on the screen.
+    connect(dialog, &QDialog::finished, dialog, [dialog] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            completer->popup()->hide();
+        }
+    });
     return dialog;
 }
 
@@ -196,16 +206,11 @@ void TFrmMain::orderTabs() {
 }
 
 void TFrmMain::connectEvents() {
-    connect(LstBxDFUDevices, &QListWidget::currentRowChanged, this, &TFrmMain::onDeviceRowChosen);
+    connect(static_cast<DeviceListBox*>(LstBxDFUDevices), &DeviceListBox::rowChosen, this,
+            [this] { handleEvent([this] { logic_.LstBxDFUDevicesClick(); }); });
     connect(BtnRead, &QPushButton::clicked, this, [this] { handleEvent([this] { logic_.BtnReadClick(); }); });
     connect(BtnWrite, &QPushButton::clicked, this,
             [this] { handleEvent([this] { logic_.BtnWriteClick(); }); });
-}
-
-void TFrmMain::onDeviceRowChosen(int row) {
-    if (!selectingByPort_ && row >= 0) {
-        handleEvent([this] { logic_.LstBxDFUDevicesClick(); });
-    }
 }
 
 void TFrmMain::post(const platform::WindowMessage& message) {
@@ -311,9 +316,7 @@ void TFrmMain::setProgressPosition(int position) {
 
 void TFrmMain::clearDeviceRows() {
     if (LstBxDFUDevices->count() > 0) {
-        selectingByPort_ = true;
         LstBxDFUDevices->clear();
-        selectingByPort_ = false;
         rowsChanged_ = true;
         changed_ = true;
     }
@@ -333,17 +336,15 @@ int TFrmMain::deviceRowCount() const {
 }
 
 void TFrmMain::selectDeviceRow(int row) {
-    if (LstBxDFUDevices->currentRow() == row) {
+    if (selectedDeviceRow() == row) {
         return;
     }
-    selectingByPort_ = true;
     LstBxDFUDevices->setCurrentRow(row);
-    selectingByPort_ = false;
     changed_ = true;
 }
 
 int TFrmMain::selectedDeviceRow() const {
-    return LstBxDFUDevices->currentRow();
+    return static_cast<const DeviceListBox*>(LstBxDFUDevices)->selectedRow();
 }
 
 std::uint32_t TFrmMain::deviceIndexOfRow(int row) const {

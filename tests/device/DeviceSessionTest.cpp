@@ -1,5 +1,5 @@
 // Opening and closing the device, and bringing it to dfuIDLE.
-#include "device/Connection.h"
+#include "device/DeviceSession.h"
 #include "device/ProgramState.h"
 #include "support/LogicFixture.h"
 
@@ -8,17 +8,17 @@ namespace {
 using namespace support;
 using qv8dfu::sim::DeviceId;
 
-class ConnectionTest : public LogicFixture {
+class DeviceSessionTest : public LogicFixture {
   protected:
     void openDevice() {
-        ASSERT_TRUE(connection.open(0));
-        ASSERT_NE(state.DeviceHandle, 0u);
+        ASSERT_TRUE(session.open(0));
+        ASSERT_NE(state.DeviceHandle.handle(), 0u);
         bus.clearLog();
     }
 
     DeviceId device = bus.attach();
     device::ProgramState state;
-    device::Connection connection{window, state.DeviceHandle};
+    device::DeviceSession session{window, state.DeviceHandle};
 };
 
 struct IdleCase {
@@ -30,7 +30,7 @@ struct IdleCase {
     bool onlyReported = false;
 };
 
-class EnterIdleStateTest : public ConnectionTest, public ::testing::WithParamInterface<IdleCase> {};
+class EnterIdleStateTest : public DeviceSessionTest, public ::testing::WithParamInterface<IdleCase> {};
 
 // Exactly one clear or abort request, chosen by the state; nothing at all for a device already idle.
 TEST_P(EnterIdleStateTest, SendsOneRequestChosenByTheState) {
@@ -41,10 +41,10 @@ TEST_P(EnterIdleStateTest, SendsOneRequestChosenByTheState) {
         bus.setState(device, GetParam().state, GetParam().status);
         openDevice();
     }
-    EXPECT_TRUE(connection.EnterIdleState());
+    EXPECT_TRUE(session.EnterIdleState());
     EXPECT_EQ(calls(), GetParam().calls);
     EXPECT_EQ(window.message1, "No device connected.");
-    EXPECT_TRUE(connection.isOpen());
+    EXPECT_TRUE(session.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ConnectionTest, DeviceStillNotIdleAfterOneRequestFailsSilentlyAndStaysOpen) {
+TEST_F(DeviceSessionTest, DeviceStillNotIdleAfterOneRequestFailsSilentlyAndStaysOpen) {
     openDevice();
     bus.reportStatus(1, statusOf(dfuDNLOAD_IDLE));
     bus.reportStatus(2, statusOf(dfuDNBUSY));
-    EXPECT_FALSE(connection.EnterIdleState());
+    EXPECT_FALSE(session.EnterIdleState());
     EXPECT_EQ(calls(), (std::vector<std::string>{"Getstatus", "Abort", "Getstatus"}));
     EXPECT_EQ(window.message1, "No device connected.");
-    EXPECT_TRUE(connection.isOpen());
+    EXPECT_TRUE(session.isOpen());
 }
 
 struct FailedCallCase {
@@ -80,17 +80,17 @@ struct FailedCallCase {
     const char* line1;
 };
 
-class EnterIdleStateFailureTest : public ConnectionTest,
+class EnterIdleStateFailureTest : public DeviceSessionTest,
                                   public ::testing::WithParamInterface<FailedCallCase> {};
 
 TEST_P(EnterIdleStateFailureTest, ShowsTheFailedCallAndCloses) {
     bus.setState(device, GetParam().startState, GetParam().startState == dfuERROR ? DFU_STATUS_errPROG : 0);
     openDevice();
     bus.failCall(GetParam().function, GetParam().n, kInjectedCode);
-    EXPECT_FALSE(connection.EnterIdleState());
+    EXPECT_FALSE(session.EnterIdleState());
     EXPECT_EQ(window.message1, GetParam().line1);
     EXPECT_EQ(window.message2, kInjectedCodeLine);
-    EXPECT_FALSE(connection.isOpen());
+    EXPECT_FALSE(session.isOpen());
     EXPECT_EQ(calls().back(), "Close");
 }
 
@@ -105,49 +105,49 @@ INSTANTIATE_TEST_SUITE_P(Calls, EnterIdleStateFailureTest,
                                                           dfuDNLOAD_IDLE, "QVDFU_GetStatus command failed."}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ConnectionTest, NothingIsSentWithoutAnOpenDevice) {
-    EXPECT_FALSE(connection.EnterIdleState());
-    connection.CloseDevice();
-    connection.CloseDevice();
+TEST_F(DeviceSessionTest, NothingIsSentWithoutAnOpenDevice) {
+    EXPECT_FALSE(session.EnterIdleState());
+    session.CloseDevice();
+    session.CloseDevice();
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(window.message1, "No device connected.");
     EXPECT_EQ(window.message2, "");
 }
 
-TEST_F(ConnectionTest, FailedCloseKeepsTheHandleAndTheNextCloseTriesAgain) {
+TEST_F(DeviceSessionTest, FailedCloseKeepsTheHandleAndTheNextCloseTriesAgain) {
     openDevice();
-    std::uint32_t handle = state.DeviceHandle;
+    std::uint32_t handle = state.DeviceHandle.handle();
     bus.failCall(ApiFunction::Close, 1, kInjectedCode);
-    connection.CloseDevice();
-    EXPECT_EQ(state.DeviceHandle, handle);
+    session.CloseDevice();
+    EXPECT_EQ(state.DeviceHandle.handle(), handle);
     EXPECT_EQ(window.message1, "QVDFU_Close command failed.");
     EXPECT_EQ(window.message2, kInjectedCodeLine);
 
-    connection.CloseDevice();
-    EXPECT_EQ(state.DeviceHandle, 0u);
+    session.CloseDevice();
+    EXPECT_EQ(state.DeviceHandle.handle(), 0u);
     EXPECT_EQ(calls(), (std::vector<std::string>{"Close", "Close"}));
 }
 
-TEST_F(ConnectionTest, FailedOpenIsShownAndLeavesNoDeviceOpen) {
+TEST_F(DeviceSessionTest, FailedOpenIsShownAndLeavesNoDeviceOpen) {
     bus.failCall(ApiFunction::Open, 1, kInjectedCode);
-    EXPECT_FALSE(connection.open(0));
+    EXPECT_FALSE(session.open(0));
     EXPECT_EQ(window.message1, "QVDFU_Open command failed.");
     EXPECT_EQ(window.message2, kInjectedCodeLine);
-    EXPECT_EQ(state.DeviceHandle, 0u);
+    EXPECT_EQ(state.DeviceHandle.handle(), 0u);
     EXPECT_EQ(calls(), (std::vector<std::string>{"Open 0"}));
 }
 
-TEST_F(ConnectionTest, OpensTheDeviceIndexOfTheSelectedRow) {
+TEST_F(DeviceSessionTest, OpensTheDeviceIndexOfTheSelectedRow) {
     bus.attach({.productId = 0x0001});
     bus.attach();
     window.rows = {{"only row", 2}};
     window.selectedRow = 0;
-    EXPECT_TRUE(connection.openSelectedDevice());
+    EXPECT_TRUE(session.openSelectedDevice());
     EXPECT_EQ(calls(), (std::vector<std::string>{"Open 2"}));
 }
 
 // The window's end closes a device that a failed close left open, once and without a message.
-TEST_F(ConnectionTest, WindowEndClosesALeftOpenDeviceOnceAndSilently) {
+TEST_F(DeviceSessionTest, WindowEndClosesALeftOpenDeviceOnceAndSilently) {
     start();
     logic.FormDestroy();
     EXPECT_TRUE(calls().empty());

@@ -1,28 +1,28 @@
-#include "flash/MainLogic.h"
+#include "logic/MainLogic.h"
 
-#include "device/Connection.h"
+#include "device/DeviceDiscovery.h"
 #include "device/DeviceInformation.h"
-#include "device/DeviceList.h"
+#include "device/DeviceSession.h"
 #include "device/ProgramState.h"
 #include "flash/ReadOperation.h"
 #include "flash/WriteOperation.h"
 
-namespace flash {
+namespace logic {
 
 struct MainLogic::Parts {
     Parts(device::WindowPort& window, platform::Clock& clock)
-        : connection(window, state.DeviceHandle),
-          information(window, connection, state),
+        : session(window, state.DeviceHandle),
+          information(window, session, state),
           devices(window, information),
-          read(window, clock, connection, devices, state),
-          write(window, clock, connection, devices, state) {}
+          read(window, clock, session, devices, state),
+          write(window, clock, session, devices, state) {}
 
     device::ProgramState state;
-    device::Connection connection;
+    device::DeviceSession session;
     device::DeviceInformation information;
-    device::DeviceList devices;
-    ReadOperation read;
-    WriteOperation write;
+    device::DeviceDiscovery devices;
+    flash::ReadOperation read;
+    flash::WriteOperation write;
 };
 
 MainLogic::MainLogic(device::WindowPort& window, platform::Clock& clock)
@@ -32,12 +32,11 @@ MainLogic::~MainLogic() = default;
 
 void MainLogic::FormCreate() {
     parts_->devices.registerForNotifications();
-    parts_->state.DeviceHandle = 0;
     parts_->devices.RefreshDeviceList();
 }
 
 void MainLogic::FormDestroy() {
-    parts_->connection.closeSilently();
+    parts_->session.closeSilently();
 }
 
 void MainLogic::WMDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
@@ -60,4 +59,4 @@ void MainLogic::BtnWriteClick() {
     parts_->write.BtnWriteClick();
 }
 
-}  // namespace flash
+}  // namespace logic

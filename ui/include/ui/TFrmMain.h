@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/WindowPort.h"
-#include "flash/MainLogic.h"
+#include "logic/MainLogic.h"
 #include "platform/Clock.h"
 #include "platform/WindowMessages.h"
 
@@ -120,7 +120,6 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
     void showModalError(const QString& caption, const QString& text);
     int runModal(QDialog& dialog);
     std::optional<std::string> runFileDialog(QFileDialog& dialog);
-    void onDeviceRowChosen(int row);
 
     // Shows a text in a label; notes a change only when the text really changed.
     void showText(QLabel& label, const std::string& latin1);
@@ -134,12 +133,10 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
     bool rowsChanged_ = false;
     // A modal dialog has covered the window since the last Update: repaint all of it.
     bool coveredByDialog_ = false;
-    // Selections made through the port are not the user's: they run no handler.
-    bool selectingByPort_ = false;
 
     // Last: built when the controls stand (FormCreate fills them), and gone before them.
     platform::WindowRegistration registration_;
-    flash::MainLogic logic_;
+    logic::MainLogic logic_;
 };
 
 }  // namespace ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "dfu/Calls.h"
+#include "qv8dfu/UsbDfu.h"
+#include "uQV8DFU.h"
+
+namespace dfu {
+
+// The USB standard device descriptor, as the device sent it.
+using DeviceDescriptorBytes = std::array<std::uint8_t, qv8dfu::usb::kDeviceDescriptorLength>;
+
+// The calls that need no open device. Each may run on any thread (see uQV8DFU.h).
+Result enumGetNbDevices(std::uint32_t& count, std::uintptr_t window, std::uint32_t message);
+Result handleDeviceChange(std::uint32_t wParam, std::uint32_t lParam);
+Result getDeviceDescriptor(std::uint32_t index, DeviceDescriptorBytes& descriptor);
+// Fills text with the zero-terminated string, cut to fit.
+Result getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, std::span<char> text);
+
+// One device opened through the library, owned by this object: the object that opened it is the only
+// one that sends it requests, and closes it, silently, when it goes if no close has succeeded before.
+// Objects are independent of each other, so several may be open at once, each on its own thread.
+class Device {
+  public:
+    Device() = default;
+    ~Device();
+    Device(Device&& other) noexcept;
+    Device& operator=(Device&& other) noexcept;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Opens the device with this enumeration index. The library writes the new handle, or 0 on
+    // failure, over the one this object holds (a device still open is not closed first).
+    Result open(std::uint32_t index);
+    // Closes the device. The handle goes back to 0 when the close succeeds; after a failure it stays,
+    // as the library leaves it, and a later close tries again.
+    Result close();
+
+    bool isOpen() const { return handle_ != 0; }
+    // The library's handle, 0 when no device is open.
+    std::uint32_t handle() const { return handle_; }
+
+    // The DFU class requests on the open device; block numbers go to wValue. A request without an open
+    // device gives the library's QVDFU_ERROR_NOT_OPEN.
+    Result upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber);
+    Result dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber);
+    Result getStatus(DfuStatus& status);
+    Result clrStatus();
+    Result abort();
+
+  private:
+    std::uint32_t handle_ = 0;
+};
+
+}  // namespace dfu
