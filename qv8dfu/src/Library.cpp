@@ -42,7 +42,7 @@ void Library::install(TransportChoice choice) {
 template <typename Body>
 std::uint32_t Library::call(sim::CallRecord& record, DfuStatus* injectedStatus, Body body) {
     std::uint32_t result = QVDFU_ERROR_OTHER;
-    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> post;
+    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> message;
     try {
         std::lock_guard lock(mutex_);
         if (!ready()) {
@@ -63,15 +63,17 @@ std::uint32_t Library::call(sim::CallRecord& record, DfuStatus* injectedStatus, 
             record.result = result;
             hooks_->record(std::move(record));
         }
-        post.swap(pendingPost_);
+        message.swap(pendingMessage_);
     } catch (const std::bad_alloc&) {
         result = QVDFU_ERROR_NO_MEMORY;
     } catch (...) {
         result = QVDFU_ERROR_OTHER;
     }
-    // Outside the lock: the window's sink may call back into the library.
-    if (post) {
-        platform::PostMessage(post->first, post->second);
+    // Outside the lock: the window's handler calls back into the library. Sent, not posted: on the
+    // window's thread the window refreshes its list before any other event can use an index of the
+    // list that this call has just taken.
+    if (message) {
+        platform::SendMessage(message->first, message->second);
     }
     return result;
 }
@@ -122,7 +124,21 @@ void Library::dropConnections() {
 }
 
 std::uint32_t Library::enumerate(std::vector<DeviceKey>& devices) {
-    return resultCode(transport_->enumerate(devices), DeviceRole::Listed);
+    std::vector<DeviceKey> attached;
+    if (TransportError error = transport_->enumerate(attached); error != TransportError::None) {
+        return resultCode(error, DeviceRole::Listed);
+    }
+    // Only devices with a DFU interface count: a memory stick or a mouse that comes or goes moves no
+    // device index. A device whose configuration cannot be read cannot be opened either.
+    devices.clear();
+    std::vector<std::uint8_t> configuration;
+    for (DeviceKey key : attached) {
+        if (transport_->configurationDescriptor(key, configuration) == TransportError::None &&
+            findDfuInterface(configuration)) {
+            devices.push_back(key);
+        }
+    }
+    return QVDFU_SUCCESS;
 }
 
 std::uint32_t Library::listedDevice(std::uint32_t index, DeviceKey& key) {
@@ -178,7 +194,7 @@ std::uint32_t Library::handleDeviceChange() {
         bool changed = devices_ != devices;
         devices_ = std::move(devices);
         if (changed && window_ != 0) {
-            pendingPost_.emplace(window_, platform::WindowMessage{message_, 0, 0});
+            pendingMessage_.emplace(window_, platform::WindowMessage{message_, 0, 0});
         }
         return QVDFU_SUCCESS;
     });
@@ -378,6 +394,18 @@ std::uint32_t Library::abort(const std::uint32_t* handle) {
         std::optional<DfuInterface> dfu = dfuOf(handle);
         return dfu ? dfu->abort() : QVDFU_ERROR_NOT_OPEN;
     });
+}
+
+std::uint32_t Library::checkAttached(const std::uint32_t* handle) {
+    if (handle == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    std::lock_guard lock(mutex_);
+    auto found = handles_.find(*handle);
+    if (found == handles_.end()) {
+        return QVDFU_ERROR_NOT_OPEN;
+    }
+    return connections_.at(found->second).connection->gone() ? QVDFU_ERROR_DEVICE_GONE : QVDFU_SUCCESS;
 }
 
 }  // namespace qv8dfu

@@ -54,6 +54,8 @@ class Library {
     std::uint32_t getstatus(const std::uint32_t* handle, DfuStatus* status);
     std::uint32_t clrstatus(const std::uint32_t* handle);
     std::uint32_t abort(const std::uint32_t* handle);
+    // Not a request: neither intercepted nor recorded by the hooks.
+    std::uint32_t checkAttached(const std::uint32_t* handle);
 
     ~Library();
 
@@ -75,6 +77,7 @@ class Library {
     void dropConnections();
     // The device list; taken now when no enumeration has run yet.
     std::uint32_t listedDevice(std::uint32_t index, DeviceKey& key);
+    // The attached devices that have a DFU interface, in the transport's order.
     std::uint32_t enumerate(std::vector<DeviceKey>& devices);
     std::optional<DfuInterface> dfuOf(const std::uint32_t* handle);
     std::uint32_t openDevice(DeviceKey key, std::uint32_t& handle);
@@ -86,8 +89,8 @@ class Library {
     std::optional<std::vector<DeviceKey>> devices_;
     platform::WindowHandle window_ = 0;
     std::uint32_t message_ = 0;
-    // The message that handleDeviceChange() posts once the lock is released.
-    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> pendingPost_;
+    // The message that handleDeviceChange() sends once the lock is released.
+    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> pendingMessage_;
     std::map<DeviceKey, SharedConnection> connections_;
     std::unordered_map<std::uint32_t, DeviceKey> handles_;
     std::uint32_t nextHandle_ = 1;

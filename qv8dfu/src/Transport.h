@@ -63,6 +63,10 @@ class Connection {
     // Releases the DFU interface and closes the device. A device that has been unplugged closes without
     // an error. After close() the connection is not used again.
     virtual TransportError close() = 0;
+
+    // True once the transport has seen the device leave (a hot-plug departure). Asks the device
+    // nothing; may be called from any thread.
+    virtual bool gone() const = 0;
 };
 
 // What the transport reports through the hot-plug callback.

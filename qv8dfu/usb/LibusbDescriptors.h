@@ -17,4 +17,7 @@ std::array<std::uint8_t, 18> deviceDescriptorBytes(const libusb_device_descripto
 // interface descriptor with its class-specific (for DFU: functional) descriptors, then its endpoints.
 std::vector<std::uint8_t> configurationBytes(const libusb_config_descriptor& config);
 
+// Whether an interface setting of the configuration is a DFU interface (class FEh, subclass 01h).
+bool hasDfuInterface(const libusb_config_descriptor& config);
+
 }  // namespace qv8dfu::usb

@@ -71,8 +71,10 @@ DeviceId BusState::attach(const DeviceSpec& spec) {
     {
         std::lock_guard lock(mutex_);
         id = device->id = nextId_++;
+        if (spec.dfuInterface) {
+            onChange = onChange_;
+        }
         devices_.push_back(std::move(device));
-        onChange = onChange_;
     }
     notify(onChange, HotplugEvent::Arrived);
     return id;
@@ -89,9 +91,10 @@ void BusState::detach(DeviceId device) {
 }
 
 HotplugCallback BusState::detachLocked(DeviceId device) {
+    bool watched = deviceOf(device).loader.spec().dfuInterface;
     std::erase_if(devices_,
                   [device](const std::unique_ptr<Device>& attached) { return attached->id == device; });
-    return onChange_;
+    return watched ? onChange_ : nullptr;
 }
 
 void BusState::notify(const HotplugCallback& onChange, HotplugEvent event) {

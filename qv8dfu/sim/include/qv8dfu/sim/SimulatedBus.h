@@ -48,6 +48,9 @@ struct DeviceSpec {
     // The bwPollTimeout that the device reports while it erases a sector and while it programs a block.
     std::uint32_t erasePollTimeoutMs = 0;
     std::uint32_t programPollTimeoutMs = 0;
+    // False for a USB device of another kind (a memory stick, a mouse): its configuration has a
+    // mass-storage interface and no DFU interface, so the library neither lists nor watches it.
+    bool dfuInterface = true;
 };
 
 // Identifies an attached device for as long as it stays attached.
