@@ -62,9 +62,11 @@ class WindowTable {
     std::map<WindowHandle, Window> sinks_;
 };
 
+// Never destroyed: device watchers post from threads of their own, which may still run while the
+// process's static objects are destroyed at exit.
 WindowTable& windows() {
-    static WindowTable table;
-    return table;
+    static auto* table = new WindowTable;
+    return *table;
 }
 
 }  // namespace

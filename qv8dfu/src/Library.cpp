@@ -28,10 +28,11 @@ Library& Library::instance() {
 }
 
 Library::~Library() {
-    dropConnections();
+    // At exit, in any client: the hot-plug thread ends before anything that it reads is destroyed.
     if (transport_ != nullptr) {
         transport_->stopHotplug();
     }
+    dropConnections();
 }
 
 void Library::install(TransportChoice choice) {
