@@ -5,8 +5,19 @@
  * Eleven functions, C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
  * failure codes below. No function raises, exits or keeps a pointer it was given; a bad argument gives
  * QVDFU_ERROR_INVALID_ARGUMENT, never a crash. The library writes to standard error once only: the
- * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE). The functions may be called from
- * any thread; each call runs alone.
+ * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE).
+ *
+ * Threads. Every function may be called from any thread, at the same time as any other:
+ * - Requests on open devices (QVDFU_Upload, QVDFU_Dnload, QVDFU_Getstatus, QVDFU_Clrstatus, QVDFU_Abort)
+ *   hold only that device's lock, so that threads working on different devices transfer in parallel.
+ *   Requests on the same device (through one handle or several) run one after the other; a device's
+ *   multi-request sequences (erase, program, status) are the caller's to keep together.
+ * - Enumeration, the descriptor reads, QVDFU_Open and QVDFU_HandleDeviceChange go through the USB stack
+ *   one at a time; they do not wait for the transfers of open devices.
+ * - QVDFU_Close waits for a request that is still running on its device; a request that comes after
+ *   the close gives QVDFU_ERROR_NOT_OPEN.
+ * - QVDFU_CheckAttached never waits for a transfer.
+ * - The hot-plug watcher runs on a thread of its own and stops when the process exits.
  *
  * Only USB devices with a DFU interface (class FEh, subclass 01h) count: the library enumerates, indexes
  * and watches no other device, so a memory stick or a mouse that comes or goes moves no device index and

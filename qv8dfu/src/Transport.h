@@ -17,8 +17,9 @@
 // the handles, and the mapping of transport errors to result codes. Below it, one transport per kind of
 // bus: libusb for real devices, the simulated bus for the simulated loader.
 //
-// A transport is used from one thread at a time (the library serialises its calls), except for the
-// hot-plug callback, which a transport may invoke from any thread.
+// The library serialises the transport's own calls (enumeration, descriptors, opening). The calls on one
+// connection are serialised too, but different connections are used from different threads at once,
+// alongside the transport's calls. The hot-plug callback may come from any thread.
 namespace qv8dfu {
 
 // What went wrong below the seam. The library turns each into one result code of uQV8DFU.h.
