@@ -1,6 +1,7 @@
 #include "platform/WindowMessages.h"
 
 #include <map>
+#include <thread>
 
 namespace platform {
 namespace {
