@@ -1,6 +1,8 @@
 #include "flash/FlashPrimitives.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "uQV8DFU.h"
 #include "vondrel/Settings.h"
@@ -32,14 +34,21 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
     if (!busy) {
         return false;
     }
-    // The device announces how long the erase takes; waiting in steps of 100 ms keeps the window
-    // painted and lets the progress bar show that time.
-    auto steps = static_cast<int>(QVDFU_PollTimeout(&*busy) / 100);
+    std::optional<std::uint32_t> wait = announcedWait(*busy, kEraseWaitLimitMs);
+    if (!wait) {
+        return false;
+    }
+    // The device announces how long the erase takes; waiting in steps keeps the window painted, lets
+    // the progress bar show that time, and notices a board that is unplugged meanwhile.
+    auto steps = static_cast<int>(*wait / kWaitStepMs);
     window_.setProgressMax(steps);
     for (int step = 1; step <= steps; ++step) {
         window_.Update();
-        clock_.Sleep(100);
+        clock_.Sleep(kWaitStepMs);
         window_.setProgressPosition(step);
+        if (!session_.stillAttached()) {
+            break;
+        }
     }
     window_.setProgressPosition(0);
 
@@ -61,8 +70,33 @@ bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address) {
     if (!busy) {
         return false;
     }
-    clock_.Sleep(QVDFU_PollTimeout(&*busy));
+    std::optional<std::uint32_t> wait = announcedWait(*busy, kProgramWaitLimitMs);
+    if (!wait) {
+        return false;
+    }
+    waitInSteps(*wait);
     return session_.check(StatusCheck::DownloadIdle).has_value();
+}
+
+std::optional<std::uint32_t> FlashPrimitives::announcedWait(const DfuStatus& busy, std::uint32_t limitMs) {
+    std::uint32_t wait = QVDFU_PollTimeout(&busy);
+    if (wait <= limitMs) {
+        return wait;
+    }
+    device::showMessages(window_, "Error: The device asked for an unreasonable wait.",
+                         "(bwPollTimeout = " + std::to_string(wait) + " ms)");
+    session_.CloseDevice();
+    return std::nullopt;
+}
+
+void FlashPrimitives::waitInSteps(std::uint32_t milliseconds) {
+    // Sleeps at least once: 0 ms for a wait of 0 ms.
+    std::uint32_t left = milliseconds;
+    do {
+        std::uint32_t step = std::min(left, kWaitStepMs);
+        clock_.Sleep(step);
+        left -= step;
+    } while (left > 0 && session_.stillAttached());
 }
 
 }  // namespace flash

@@ -39,9 +39,11 @@ class NotificationTable {
     std::vector<Registration> registrations_;
 };
 
+// Never destroyed: device watchers broadcast from threads of their own, which may still run while the
+// process's static objects are destroyed at exit.
 NotificationTable& notifications() {
-    static NotificationTable table;
-    return table;
+    static auto* table = new NotificationTable;
+    return *table;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/WindowMessages.h"
 
 #include <map>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -12,7 +13,7 @@ class WindowTable {
     WindowHandle add(MessageSink& sink) {
         std::lock_guard lock(mutex_);
         WindowHandle handle = nextHandle_++;
-        sinks_.emplace(handle, &sink);
+        sinks_.emplace(handle, Window{&sink, std::this_thread::get_id()});
         return handle;
     }
 
@@ -27,19 +28,46 @@ class WindowTable {
         if (found == sinks_.end()) {
             return false;
         }
-        found->second->post(message);
+        found->second.sink->post(message);
+        return true;
+    }
+
+    bool send(WindowHandle handle, const WindowMessage& message) {
+        MessageSink* ownSink = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = sinks_.find(handle);
+            if (found == sinks_.end()) {
+                return false;
+            }
+            if (found->second.thread != std::this_thread::get_id()) {
+                found->second.sink->post(message);
+                return true;
+            }
+            ownSink = found->second.sink;
+        }
+        // Outside the lock: the handler may post, send or register windows. On its own thread the
+        // window cannot go away while its handler runs.
+        ownSink->send(message);
         return true;
     }
 
   private:
+    struct Window {
+        MessageSink* sink;
+        std::thread::id thread;
+    };
+
     std::mutex mutex_;
     WindowHandle nextHandle_ = 1;
-    std::map<WindowHandle, MessageSink*> sinks_;
+    std::map<WindowHandle, Window> sinks_;
 };
 
+// Never destroyed: device watchers post from threads of their own, which may still run while the
+// process's static objects are destroyed at exit.
 WindowTable& windows() {
-    static WindowTable table;
-    return table;
+    static auto* table = new WindowTable;
+    return *table;
 }
 
 }  // namespace
@@ -52,6 +80,18 @@ WindowRegistration::~WindowRegistration() {
 
 bool PostMessage(WindowHandle window, const WindowMessage& message) {
     return windows().post(window, message);
+}
+
+bool SendMessage(WindowHandle window, const WindowMessage& message) {
+    return windows().send(window, message);
+}
+
+void MessageQueue::send(const WindowMessage& message) {
+    if (windowProcedure_) {
+        windowProcedure_(message);
+    } else {
+        post(message);
+    }
 }
 
 void MessageQueue::post(const WindowMessage& message) {

@@ -5,8 +5,23 @@
  * Eleven functions, C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
  * failure codes below. No function raises, exits or keeps a pointer it was given; a bad argument gives
  * QVDFU_ERROR_INVALID_ARGUMENT, never a crash. The library writes to standard error once only: the
- * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE). The functions may be called from
- * any thread; each call runs alone.
+ * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE).
+ *
+ * Threads. Every function may be called from any thread, at the same time as any other:
+ * - Requests on open devices (QVDFU_Upload, QVDFU_Dnload, QVDFU_Getstatus, QVDFU_Clrstatus, QVDFU_Abort)
+ *   hold only that device's lock, so that threads working on different devices transfer in parallel.
+ *   Requests on the same device (through one handle or several) run one after the other; a device's
+ *   multi-request sequences (erase, program, status) are the caller's to keep together.
+ * - Enumeration, the descriptor reads, QVDFU_Open and QVDFU_HandleDeviceChange go through the USB stack
+ *   one at a time; they do not wait for the transfers of open devices.
+ * - QVDFU_Close waits for a request that is still running on its device; a request that comes after
+ *   the close gives QVDFU_ERROR_NOT_OPEN.
+ * - QVDFU_CheckAttached never waits for a transfer.
+ * - The hot-plug watcher runs on a thread of its own and stops when the process exits.
+ *
+ * Only USB devices with a DFU interface (class FEh, subclass 01h) count: the library enumerates, indexes
+ * and watches no other device, so a memory stick or a mouse that comes or goes moves no device index and
+ * brings no message. Devices of another product ID that have a DFU interface do count.
  *
  * Devices are counted from 0 in the library's enumeration order (the device index). The index names a
  * device of the device list that the last QVDFU_EnumGetNbDevices or QVDFU_HandleDeviceChange took (the
@@ -87,7 +102,7 @@ extern "C" {
 #define QVDFU_ERROR_TOO_MANY_OPEN 0x1234000Eu
 #define QVDFU_ERROR_OTHER 0x1234000Fu
 
-/* The window message that the library posts when the set of attached devices has changed. */
+/* The window message that the library sends when the set of attached devices has changed. */
 #define WM_DFU_DEVICES_CHANGED 0x08D2u
 
 /* The largest length of one upload or download. */
@@ -151,14 +166,17 @@ static inline uint32_t QVDFU_PollTimeout(const DfuStatus* status) {
 
 /* Counts the attached devices into *count, and remembers the window and message: from now on, whenever
  * a device change handed to QVDFU_HandleDeviceChange alters the set of attached devices, the library
- * posts that message to that window (the last call's window and message count).
+ * sends that message to that window (the last call's window and message count).
  * window is a platform window handle (platform::WindowHandle); 0 asks for no message. */
 QVDFU_API uint32_t QVDFU_EnumGetNbDevices(uint32_t* count, uintptr_t window, uint32_t message);
 
 /* Hands the library a WM_DEVICECHANGE that the window received, its wParam and lParam unchanged. The
- * library looks at the attached devices again and posts the message of QVDFU_EnumGetNbDevices when
- * the set has changed (the list it took names the devices from now on). Returns QVDFU_SUCCESS, or the
- * failure of looking at the devices, such as QVDFU_ERROR_NOT_AVAILABLE. */
+ * library looks at the attached devices again and sends the message of QVDFU_EnumGetNbDevices when
+ * the set has changed (the list it took names the devices from now on). Called on the window's own
+ * thread, the window handles that message before this function returns, so that no other event of the
+ * window sees the new device indexes before the window's list does; called on another thread, the
+ * message is posted to the window. Returns QVDFU_SUCCESS, or the failure of looking at the devices,
+ * such as QVDFU_ERROR_NOT_AVAILABLE. */
 QVDFU_API uint32_t QVDFU_HandleDeviceChange(uint32_t wParam, uint32_t lParam);
 
 /* Copies the 18-byte USB standard device descriptor of the device with this index into descriptor. */
@@ -197,6 +215,14 @@ QVDFU_API uint32_t QVDFU_Clrstatus(uint32_t* handle);
 /* DFU_ABORT (USB DFU 1.0, section 6.1.5): back to dfuIDLE from dfuDNLOAD-IDLE, dfuUPLOAD-IDLE and the
  * other idle states. */
 QVDFU_API uint32_t QVDFU_Abort(uint32_t* handle);
+
+/* Not one of the eleven device requests: asks the device nothing and is no part of any request
+ * sequence. QVDFU_SUCCESS while the library has not seen the device of *handle leave;
+ * QVDFU_ERROR_DEVICE_GONE once its hot-plug watcher has seen it unplugged (every request on the handle
+ * then fails at once with QVDFU_ERROR_DEVICE_GONE; close the handle); QVDFU_ERROR_NOT_OPEN for a
+ * handle that names no open device. Cheap enough to call between the steps of a long wait, so that a
+ * wait for a board that has gone ends early. */
+QVDFU_API uint32_t QVDFU_CheckAttached(uint32_t* handle);
 
 #ifdef __cplusplus
 }

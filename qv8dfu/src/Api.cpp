@@ -52,4 +52,8 @@ uint32_t QVDFU_Abort(uint32_t* handle) {
     return Library::instance().abort(handle);
 }
 
+uint32_t QVDFU_CheckAttached(uint32_t* handle) {
+    return Library::instance().checkAttached(handle);
+}
+
 }  // extern "C"

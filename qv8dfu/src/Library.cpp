@@ -28,29 +28,33 @@ Library& Library::instance() {
 }
 
 Library::~Library() {
-    dropConnections();
+    // At exit, in any client: the hot-plug thread ends before anything that it reads is destroyed.
     if (transport_ != nullptr) {
         transport_->stopHotplug();
     }
+    dropConnections();
 }
 
 void Library::install(TransportChoice choice) {
-    std::lock_guard lock(mutex_);
+    std::scoped_lock lock(transportMutex_, stateMutex_);
     adopt(std::move(choice));
 }
 
 template <typename Body>
 std::uint32_t Library::call(sim::CallRecord& record, DfuStatus* injectedStatus, Body body) {
-    std::uint32_t result = QVDFU_ERROR_OTHER;
-    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> post;
     try {
-        std::lock_guard lock(mutex_);
-        if (!ready()) {
-            return QVDFU_ERROR_NOT_AVAILABLE;
+        ApiHooks* hooks = nullptr;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (!ready()) {
+                return QVDFU_ERROR_NOT_AVAILABLE;
+            }
+            hooks = hooks_;
         }
         std::optional<Interception> interception =
-            hooks_ != nullptr ? hooks_->intercept(record.function) : std::nullopt;
-        bool recording = hooks_ != nullptr && hooks_->recording();
+            hooks != nullptr ? hooks->intercept(record.function) : std::nullopt;
+        bool recording = hooks != nullptr && hooks->recording();
+        std::uint32_t result = QVDFU_SUCCESS;
         if (interception) {
             result = interception->result;
             if (interception->status && injectedStatus != nullptr) {
@@ -61,19 +65,14 @@ std::uint32_t Library::call(sim::CallRecord& record, DfuStatus* injectedStatus, 
         }
         if (recording) {
             record.result = result;
-            hooks_->record(std::move(record));
+            hooks->record(std::move(record));
         }
-        post.swap(pendingPost_);
+        return result;
     } catch (const std::bad_alloc&) {
-        result = QVDFU_ERROR_NO_MEMORY;
+        return QVDFU_ERROR_NO_MEMORY;
     } catch (...) {
-        result = QVDFU_ERROR_OTHER;
+        return QVDFU_ERROR_OTHER;
     }
-    // Outside the lock: the window's sink may call back into the library.
-    if (post) {
-        platform::PostMessage(post->first, post->second);
-    }
-    return result;
 }
 
 bool Library::ready() {
@@ -85,10 +84,10 @@ bool Library::ready() {
 }
 
 void Library::adopt(TransportChoice choice) {
-    dropConnections();
     if (transport_ != nullptr) {
         transport_->stopHotplug();
     }
+    dropConnections();
     selected_ = true;
     transport_ = std::move(choice.transport);
     hooks_ = choice.hooks;
@@ -116,37 +115,72 @@ void Library::adopt(TransportChoice choice) {
 void Library::dropConnections() {
     handles_.clear();
     for (auto& [key, shared] : connections_) {
-        shared.connection->close();
+        std::lock_guard requests(shared->requestMutex);
+        shared->connection->close();
+        shared->connection.reset();
     }
     connections_.clear();
 }
 
 std::uint32_t Library::enumerate(std::vector<DeviceKey>& devices) {
-    return resultCode(transport_->enumerate(devices), DeviceRole::Listed);
+    std::vector<DeviceKey> attached;
+    if (TransportError error = transport_->enumerate(attached); error != TransportError::None) {
+        return resultCode(error, DeviceRole::Listed);
+    }
+    // Only devices with a DFU interface count: a memory stick or a mouse that comes or goes moves no
+    // device index. A device whose configuration cannot be read cannot be opened either.
+    devices.clear();
+    std::vector<std::uint8_t> configuration;
+    for (DeviceKey key : attached) {
+        if (transport_->configurationDescriptor(key, configuration) == TransportError::None &&
+            findDfuInterface(configuration)) {
+            devices.push_back(key);
+        }
+    }
+    return QVDFU_SUCCESS;
 }
 
 std::uint32_t Library::listedDevice(std::uint32_t index, DeviceKey& key) {
-    if (!devices_) {
+    std::optional<std::vector<DeviceKey>> listed;
+    {
+        std::lock_guard lock(stateMutex_);
+        listed = devices_;
+    }
+    if (!listed) {
         std::vector<DeviceKey> devices;
         if (std::uint32_t result = enumerate(devices); result != QVDFU_SUCCESS) {
             return result;
         }
-        devices_ = std::move(devices);
+        std::lock_guard lock(stateMutex_);
+        devices_ = devices;
+        listed = std::move(devices);
     }
-    if (index >= devices_->size()) {
+    if (index >= listed->size()) {
         return QVDFU_ERROR_NO_SUCH_DEVICE;
     }
-    key = (*devices_)[index];
+    key = (*listed)[index];
     return QVDFU_SUCCESS;
 }
 
-std::optional<DfuInterface> Library::dfuOf(const std::uint32_t* handle) {
+Library::ConnectionPtr Library::connectionOf(const std::uint32_t* handle) {
+    std::lock_guard lock(stateMutex_);
     auto found = handles_.find(*handle);
-    if (found == handles_.end()) {
-        return std::nullopt;
+    return found != handles_.end() ? connections_.at(found->second) : nullptr;
+}
+
+template <typename Request>
+std::uint32_t Library::onDevice(const std::uint32_t* handle, Request request) {
+    ConnectionPtr shared = connectionOf(handle);
+    if (shared == nullptr) {
+        return QVDFU_ERROR_NOT_OPEN;
     }
-    SharedConnection& shared = connections_.at(found->second);
-    return DfuInterface(*shared.connection, shared.interfaceNumber);
+    // Only this device's requests wait for each other.
+    std::lock_guard requests(shared->requestMutex);
+    if (shared->connection == nullptr) {
+        return QVDFU_ERROR_NOT_OPEN;  // closed by another thread meanwhile
+    }
+    DfuInterface dfu(*shared->connection, shared->interfaceNumber);
+    return request(dfu);
 }
 
 std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, platform::WindowHandle window,
@@ -156,11 +190,13 @@ std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, platform::WindowHa
         if (count == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
+        std::lock_guard transport(transportMutex_);
         std::vector<DeviceKey> devices;
         if (std::uint32_t result = enumerate(devices); result != QVDFU_SUCCESS) {
             return result;
         }
         *count = static_cast<std::uint32_t>(devices.size());
+        std::lock_guard lock(stateMutex_);
         devices_ = std::move(devices);
         window_ = window;
         message_ = message;
@@ -170,18 +206,27 @@ std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, platform::WindowHa
 
 std::uint32_t Library::handleDeviceChange() {
     sim::CallRecord record{.function = sim::ApiFunction::HandleDeviceChange};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> changed;
+    std::uint32_t result = call(record, nullptr, [&](sim::CallRecord*) {
+        std::lock_guard transport(transportMutex_);
         std::vector<DeviceKey> devices;
-        if (std::uint32_t result = enumerate(devices); result != QVDFU_SUCCESS) {
-            return result;
+        if (std::uint32_t listed = enumerate(devices); listed != QVDFU_SUCCESS) {
+            return listed;
         }
-        bool changed = devices_ != devices;
+        std::lock_guard lock(stateMutex_);
+        if (devices_ != devices && window_ != 0) {
+            changed.emplace(window_, platform::WindowMessage{message_, 0, 0});
+        }
         devices_ = std::move(devices);
-        if (changed && window_ != 0) {
-            pendingPost_.emplace(window_, platform::WindowMessage{message_, 0, 0});
-        }
         return QVDFU_SUCCESS;
     });
+    // Outside every lock: the window's handler calls back into the library. Sent, not posted: on the
+    // window's thread the window refreshes its list before any other event can use an index of the
+    // list that this call has just taken.
+    if (changed) {
+        platform::SendMessage(changed->first, changed->second);
+    }
+    return result;
 }
 
 std::uint32_t Library::getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor) {
@@ -190,6 +235,7 @@ std::uint32_t Library::getDeviceDescriptor(std::uint32_t index, std::uint8_t* de
         if (descriptor == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
+        std::lock_guard transport(transportMutex_);
         DeviceKey key = 0;
         if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
             return result;
@@ -211,6 +257,7 @@ std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t st
         if (buffer == nullptr || bufferLength == 0 || stringIndex == 0 || stringIndex > 0xFF) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
+        std::lock_guard transport(transportMutex_);
         DeviceKey key = 0;
         if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
             return result;
@@ -239,11 +286,14 @@ std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t st
 }
 
 std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
+    std::unique_lock lock(stateMutex_);
     if (handles_.size() >= QVDFU_MAX_OPEN_HANDLES) {
         return QVDFU_ERROR_TOO_MANY_OPEN;
     }
     auto shared = connections_.find(key);
     if (shared == connections_.end()) {
+        // The transport lock, which the caller holds, keeps other opens of this device out meanwhile.
+        lock.unlock();
         std::vector<std::uint8_t> configuration;
         if (TransportError error = transport_->configurationDescriptor(key, configuration);
             error != TransportError::None) {
@@ -253,15 +303,20 @@ std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
         if (!interfaceNumber) {
             return QVDFU_ERROR_NO_DFU_INTERFACE;
         }
-        std::unique_ptr<Connection> connection;
-        if (TransportError error = transport_->open(key, *interfaceNumber, connection);
+        auto opened = std::make_shared<SharedConnection>();
+        opened->interfaceNumber = *interfaceNumber;
+        if (TransportError error = transport_->open(key, *interfaceNumber, opened->connection);
             error != TransportError::None) {
             return resultCode(error, DeviceRole::Listed);
         }
-        shared =
-            connections_.emplace(key, SharedConnection{std::move(connection), *interfaceNumber, 0}).first;
+        lock.lock();
+        if (handles_.size() >= QVDFU_MAX_OPEN_HANDLES) {
+            opened->connection->close();
+            return QVDFU_ERROR_TOO_MANY_OPEN;
+        }
+        shared = connections_.emplace(key, std::move(opened)).first;
     }
-    ++shared->second.handles;
+    ++shared->second->handles;
     handle = nextHandle_++;
     handles_.emplace(handle, key);
     return QVDFU_SUCCESS;
@@ -277,6 +332,7 @@ std::uint32_t Library::open(std::uint32_t index, std::uint32_t* handle) {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
+        std::lock_guard transport(transportMutex_);
         DeviceKey key = 0;
         if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
             return result;
@@ -291,19 +347,27 @@ std::uint32_t Library::close(const std::uint32_t* handle) {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
-        auto found = handles_.find(*handle);
-        if (found == handles_.end()) {
-            return QVDFU_ERROR_NOT_OPEN;
+        ConnectionPtr last;
+        {
+            std::lock_guard lock(stateMutex_);
+            auto found = handles_.find(*handle);
+            if (found == handles_.end()) {
+                return QVDFU_ERROR_NOT_OPEN;
+            }
+            DeviceKey key = found->second;
+            handles_.erase(found);
+            auto shared = connections_.find(key);
+            if (--shared->second->handles > 0) {
+                return QVDFU_SUCCESS;
+            }
+            last = std::move(shared->second);
+            connections_.erase(shared);
         }
-        DeviceKey key = found->second;
-        handles_.erase(found);
-        auto shared = connections_.find(key);
-        if (--shared->second.handles > 0) {
-            return QVDFU_SUCCESS;
-        }
-        // The handle ends even when releasing the interface fails: the device is closed either way.
-        TransportError error = shared->second.connection->close();
-        connections_.erase(shared);
+        // After a request that still runs on the device; the handle ends even when releasing the
+        // interface fails: the device is closed either way.
+        std::lock_guard requests(last->requestMutex);
+        TransportError error = last->connection->close();
+        last->connection.reset();
         return error == TransportError::NoDevice ? QVDFU_SUCCESS : resultCode(error, DeviceRole::Open);
     });
 }
@@ -316,11 +380,8 @@ std::uint32_t Library::upload(const std::uint32_t* handle, std::uint8_t* buffer,
         if (handle == nullptr || buffer == nullptr || !isTransferLength(length)) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
-        std::optional<DfuInterface> dfu = dfuOf(handle);
-        if (!dfu) {
-            return QVDFU_ERROR_NOT_OPEN;
-        }
-        std::uint32_t result = dfu->upload(blockNumber, std::span(buffer, length));
+        std::uint32_t result = onDevice(
+            handle, [&](DfuInterface& dfu) { return dfu.upload(blockNumber, std::span(buffer, length)); });
         if (result == QVDFU_SUCCESS && log != nullptr) {
             log->data.assign(buffer, buffer + length);
         }
@@ -339,11 +400,8 @@ std::uint32_t Library::dnload(const std::uint32_t* handle, const std::uint8_t* d
         if (log != nullptr) {
             log->data.assign(data, data + length);
         }
-        std::optional<DfuInterface> dfu = dfuOf(handle);
-        if (!dfu) {
-            return QVDFU_ERROR_NOT_OPEN;
-        }
-        return dfu->dnload(blockNumber, std::span(data, length));
+        return onDevice(handle,
+                        [&](DfuInterface& dfu) { return dfu.dnload(blockNumber, std::span(data, length)); });
     });
 }
 
@@ -353,8 +411,7 @@ std::uint32_t Library::getstatus(const std::uint32_t* handle, DfuStatus* status)
         if (handle == nullptr || status == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
-        std::optional<DfuInterface> dfu = dfuOf(handle);
-        return dfu ? dfu->getstatus(*status) : QVDFU_ERROR_NOT_OPEN;
+        return onDevice(handle, [&](DfuInterface& dfu) { return dfu.getstatus(*status); });
     });
 }
 
@@ -364,8 +421,7 @@ std::uint32_t Library::clrstatus(const std::uint32_t* handle) {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
-        std::optional<DfuInterface> dfu = dfuOf(handle);
-        return dfu ? dfu->clrstatus() : QVDFU_ERROR_NOT_OPEN;
+        return onDevice(handle, [](DfuInterface& dfu) { return dfu.clrstatus(); });
     });
 }
 
@@ -375,9 +431,21 @@ std::uint32_t Library::abort(const std::uint32_t* handle) {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
-        std::optional<DfuInterface> dfu = dfuOf(handle);
-        return dfu ? dfu->abort() : QVDFU_ERROR_NOT_OPEN;
+        return onDevice(handle, [](DfuInterface& dfu) { return dfu.abort(); });
     });
+}
+
+std::uint32_t Library::checkAttached(const std::uint32_t* handle) {
+    if (handle == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    // Under the state lock a listed handle's connection stays open: close() takes it out first.
+    std::lock_guard lock(stateMutex_);
+    auto found = handles_.find(*handle);
+    if (found == handles_.end()) {
+        return QVDFU_ERROR_NOT_OPEN;
+    }
+    return connections_.at(found->second)->connection->gone() ? QVDFU_ERROR_DEVICE_GONE : QVDFU_SUCCESS;
 }
 
 }  // namespace qv8dfu

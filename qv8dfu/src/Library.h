@@ -29,14 +29,16 @@ struct TransportChoice {
 TransportChoice chooseTransport();
 
 // The state behind the eleven C functions, one per process: the transport, the device list, the window
-// to tell about device changes, and the open handles. Every call holds one lock for its whole length, so
-// the functions may be called from any thread.
+// to tell about device changes, and the open handles. Safe from any thread: the requests on an open
+// device hold that device's lock only, so that several devices transfer at once; enumeration,
+// descriptors and opening go through the transport one at a time.
 class Library {
   public:
     static Library& instance();
 
     // Runs on this transport from now on: every handle is dropped (its device closed), the device list
-    // and the window are forgotten, and hot-plug notifications come from the new transport.
+    // and the window are forgotten, and hot-plug notifications come from the new transport. Not while
+    // other threads call the library.
     void install(TransportChoice choice);
 
     std::uint32_t enumGetNbDevices(std::uint32_t* count, platform::WindowHandle window,
@@ -54,41 +56,55 @@ class Library {
     std::uint32_t getstatus(const std::uint32_t* handle, DfuStatus* status);
     std::uint32_t clrstatus(const std::uint32_t* handle);
     std::uint32_t abort(const std::uint32_t* handle);
+    // Not a request: neither intercepted nor recorded by the hooks.
+    std::uint32_t checkAttached(const std::uint32_t* handle);
 
     ~Library();
 
   private:
-    // One connection per device, shared by every handle that names it.
+    // One connection per device, shared by every handle that names it. Its lock serialises the
+    // requests on the device; the connection is null once closed.
     struct SharedConnection {
+        std::mutex requestMutex;
         std::unique_ptr<Connection> connection;
         std::uint8_t interfaceNumber = 0;
-        unsigned handles = 0;
+        unsigned handles = 0;  // under the state lock
     };
+    using ConnectionPtr = std::shared_ptr<SharedConnection>;
 
     // Runs one C function: selects the transport on first use, lets the hooks intercept and record the
     // call, turns exceptions into result codes. injectedStatus receives a status that a hook reports.
+    // The body takes the locks it needs.
     template <typename Body>
     std::uint32_t call(sim::CallRecord& record, DfuStatus* injectedStatus, Body body);
 
     bool ready();
     void adopt(TransportChoice choice);
     void dropConnections();
-    // The device list; taken now when no enumeration has run yet.
+    // The device list; taken now when no enumeration has run yet. With the transport lock held.
     std::uint32_t listedDevice(std::uint32_t index, DeviceKey& key);
+    // The attached devices that have a DFU interface, in the transport's order. With the transport
+    // lock held.
     std::uint32_t enumerate(std::vector<DeviceKey>& devices);
-    std::optional<DfuInterface> dfuOf(const std::uint32_t* handle);
+    ConnectionPtr connectionOf(const std::uint32_t* handle);
+    // Runs a DFU request on the device of *handle under that device's lock.
+    template <typename Request>
+    std::uint32_t onDevice(const std::uint32_t* handle, Request request);
+    // With the transport lock held.
     std::uint32_t openDevice(DeviceKey key, std::uint32_t& handle);
 
-    std::mutex mutex_;
+    // Lock order: transportMutex_, then stateMutex_, then a device's requestMutex.
+    // Serialises the transport's device-level calls: enumeration, descriptors, opening.
+    std::mutex transportMutex_;
+    // Guards the members below; held briefly, never during a transfer.
+    std::mutex stateMutex_;
     bool selected_ = false;
     std::unique_ptr<Transport> transport_;
     ApiHooks* hooks_ = nullptr;
     std::optional<std::vector<DeviceKey>> devices_;
     platform::WindowHandle window_ = 0;
     std::uint32_t message_ = 0;
-    // The message that handleDeviceChange() posts once the lock is released.
-    std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> pendingPost_;
-    std::map<DeviceKey, SharedConnection> connections_;
+    std::map<DeviceKey, ConnectionPtr> connections_;
     std::unordered_map<std::uint32_t, DeviceKey> handles_;
     std::uint32_t nextHandle_ = 1;
 };

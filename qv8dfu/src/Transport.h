@@ -17,8 +17,9 @@
 // the handles, and the mapping of transport errors to result codes. Below it, one transport per kind of
 // bus: libusb for real devices, the simulated bus for the simulated loader.
 //
-// A transport is used from one thread at a time (the library serialises its calls), except for the
-// hot-plug callback, which a transport may invoke from any thread.
+// The library serialises the transport's own calls (enumeration, descriptors, opening). The calls on one
+// connection are serialised too, but different connections are used from different threads at once,
+// alongside the transport's calls. The hot-plug callback may come from any thread.
 namespace qv8dfu {
 
 // What went wrong below the seam. The library turns each into one result code of uQV8DFU.h.
@@ -64,6 +65,10 @@ class Connection {
     // Releases the DFU interface and closes the device. A device that has been unplugged closes without
     // an error. After close() the connection is not used again.
     virtual TransportError close() = 0;
+
+    // True once the transport has seen the device leave (a hot-plug departure). Asks the device
+    // nothing; may be called from any thread.
+    virtual bool gone() const = 0;
 };
 
 // What the transport reports through the hot-plug callback.

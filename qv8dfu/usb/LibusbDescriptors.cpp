@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "qv8dfu/UsbDfu.h"
+
 namespace qv8dfu::usb {
 namespace {
 
@@ -94,6 +96,17 @@ std::vector<std::uint8_t> configurationBytes(const libusb_config_descriptor& con
         }
     }
     return bytes;
+}
+
+bool hasDfuInterface(const libusb_config_descriptor& config) {
+    const std::span interfaces(config.interface, config.bNumInterfaces);
+    return std::any_of(interfaces.begin(), interfaces.end(), [](const libusb_interface& interface) {
+        const std::span settings(interface.altsetting, static_cast<std::size_t>(interface.num_altsetting));
+        return std::any_of(settings.begin(), settings.end(), [](const libusb_interface_descriptor& setting) {
+            return setting.bInterfaceClass == dfu::kInterfaceClass &&
+                   setting.bInterfaceSubClass == dfu::kInterfaceSubClass;
+        });
+    });
 }
 
 }  // namespace qv8dfu::usb

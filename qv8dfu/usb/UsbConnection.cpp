@@ -5,7 +5,7 @@
 namespace qv8dfu::usb {
 
 TransportError UsbConnection::open(libusb_device* device, std::uint8_t interfaceNumber,
-                                   std::unique_ptr<Connection>& connection) {
+                                   DepartureMarks::Mark departure, std::unique_ptr<Connection>& connection) {
     libusb_device_handle* raw = nullptr;
     if (const int result = libusb_open(device, &raw); result != LIBUSB_SUCCESS) {
         return toTransportError(result);
@@ -17,12 +17,12 @@ TransportError UsbConnection::open(libusb_device* device, std::uint8_t interface
     if (const int result = libusb_claim_interface(handle.get(), interfaceNumber); result != LIBUSB_SUCCESS) {
         return toTransportError(result);
     }
-    connection.reset(new UsbConnection(std::move(handle), interfaceNumber));
+    connection.reset(new UsbConnection(std::move(handle), interfaceNumber, std::move(departure)));
     return TransportError::None;
 }
 
-UsbConnection::UsbConnection(HandlePtr handle, std::uint8_t interfaceNumber)
-    : handle_(std::move(handle)), interfaceNumber_(interfaceNumber) {}
+UsbConnection::UsbConnection(HandlePtr handle, std::uint8_t interfaceNumber, DepartureMarks::Mark departure)
+    : handle_(std::move(handle)), interfaceNumber_(interfaceNumber), departure_(std::move(departure)) {}
 
 UsbConnection::~UsbConnection() {
     close();
@@ -31,6 +31,10 @@ UsbConnection::~UsbConnection() {
 TransferResult UsbConnection::controlTransfer(const SetupPacket& setup, std::span<std::uint8_t> data) {
     if (!handle_ || data.size() != setup.wLength) {
         return {TransportError::Other, 0};
+    }
+    // A device seen leaving fails at once, without waiting for the bus to say so.
+    if (gone()) {
+        return {TransportError::NoDevice, 0};
     }
     const int result = libusb_control_transfer(handle_.get(), setup.bmRequestType, setup.bRequest,
                                                setup.wValue, setup.wIndex, data.data(), setup.wLength,

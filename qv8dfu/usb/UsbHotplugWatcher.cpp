@@ -1,5 +1,6 @@
 #include "UsbHotplugWatcher.h"
 
+#include "LibusbDescriptors.h"
 #include "LibusbErrors.h"
 
 namespace qv8dfu::usb {
@@ -19,7 +20,7 @@ UsbHotplugWatcher::~UsbHotplugWatcher() {
     stop();
 }
 
-TransportError UsbHotplugWatcher::start(HotplugCallback onChange) {
+TransportError UsbHotplugWatcher::start(Callback onChange) {
     stop();
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) {
         // The library tells the user, once, that plugged devices will not be noticed.
@@ -51,11 +52,30 @@ void UsbHotplugWatcher::stop() {
     onChange_ = nullptr;
 }
 
-int LIBUSB_CALL UsbHotplugWatcher::onHotplug(libusb_context*, libusb_device*, libusb_hotplug_event event,
-                                             void* self) {
+namespace {
+
+// Devices without a DFU interface are not watched. A departed device whose configuration can no longer
+// be read is reported: it may have been one.
+bool mayBeDfuDevice(libusb_device* device) {
+    libusb_config_descriptor* raw = nullptr;
+    if (libusb_get_active_config_descriptor(device, &raw) != LIBUSB_SUCCESS) {
+        return true;
+    }
+    const ConfigPtr config(raw);
+    return hasDfuInterface(*config);
+}
+
+}  // namespace
+
+int LIBUSB_CALL UsbHotplugWatcher::onHotplug(libusb_context*, libusb_device* device,
+                                             libusb_hotplug_event event, void* self) {
+    if (!mayBeDfuDevice(device)) {
+        return 0;  // stay registered
+    }
     auto& watcher = *static_cast<UsbHotplugWatcher*>(self);
-    watcher.onChange_(event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? HotplugEvent::Arrived
-                                                                   : HotplugEvent::Left);
+    watcher.onChange_(
+        event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED ? HotplugEvent::Arrived : HotplugEvent::Left,
+        busAddressOf(device));
     return 0;  // stay registered
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
+#include "DepartureMarks.h"
 #include "LibusbHandles.h"
 #include "Transport.h"
 
@@ -14,16 +16,19 @@ namespace qv8dfu::usb {
 // asked for them, without a hand-over between threads.
 class UsbHotplugWatcher {
   public:
+    // Told of each arrival and departure, with the device's place on the bus.
+    using Callback = std::function<void(HotplugEvent, BusAddress)>;
+
     // Creates the watcher's context. Returns null, with the reason in failure, when libusb cannot start.
     static std::unique_ptr<UsbHotplugWatcher> create(std::string& failure);
     ~UsbHotplugWatcher();
     UsbHotplugWatcher(const UsbHotplugWatcher&) = delete;
     UsbHotplugWatcher& operator=(const UsbHotplugWatcher&) = delete;
 
-    // Registers for arrivals and departures of every USB device and starts the event thread. Devices
-    // of every kind count: the library's device indexes count every attached device, so any change may
-    // move them. Other, and nothing watched, where libusb has no hot-plug support.
-    TransportError start(HotplugCallback onChange);
+    // Registers for arrivals and departures of USB devices and starts the event thread. Only devices
+    // with a DFU interface are reported: the library's device indexes count no other device, so no
+    // other change can move them. Other, and nothing watched, where libusb has no hot-plug support.
+    TransportError start(Callback onChange);
     // Stops the thread and withdraws the registration; no callback runs after it returns.
     void stop();
 
@@ -33,7 +38,7 @@ class UsbHotplugWatcher {
     void handleEvents();
 
     ContextPtr context_;
-    HotplugCallback onChange_;
+    Callback onChange_;
     libusb_hotplug_callback_handle registration_ = 0;
     std::atomic<bool> running_ = false;
     std::thread thread_;

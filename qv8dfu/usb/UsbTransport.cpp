@@ -56,6 +56,11 @@ std::unique_ptr<UsbTransport> UsbTransport::create(std::string& failure) {
 UsbTransport::UsbTransport(std::unique_ptr<UsbHotplugWatcher> watcher, ContextPtr context)
     : watcher_(std::move(watcher)), context_(std::move(context)) {}
 
+UsbTransport::~UsbTransport() {
+    // The watcher's thread reads the departure marks: it ends before they do.
+    watcher_->stop();
+}
+
 TransportError UsbTransport::enumerate(std::vector<DeviceKey>& devices) {
     const DeviceList list(context_.get());
     if (list.status() < 0) {
@@ -147,11 +152,19 @@ TransportError UsbTransport::open(DeviceKey device, std::uint8_t interfaceNumber
     if (usbDevice == nullptr) {
         return TransportError::NoDevice;
     }
-    return UsbConnection::open(usbDevice, interfaceNumber, connection);
+    return UsbConnection::open(usbDevice, interfaceNumber, departures_.watch(busAddressOf(usbDevice)),
+                               connection);
 }
 
 TransportError UsbTransport::startHotplug(HotplugCallback onChange) {
-    return watcher_->start(std::move(onChange));
+    // A departure marks the device's connections before anyone hears of it, so that whoever the
+    // notification reaches finds them gone.
+    return watcher_->start([this, onChange = std::move(onChange)](HotplugEvent event, BusAddress device) {
+        if (event == HotplugEvent::Left) {
+            departures_.markGone(device);
+        }
+        onChange(event);
+    });
 }
 
 void UsbTransport::stopHotplug() {

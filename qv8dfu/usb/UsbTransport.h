@@ -33,6 +33,7 @@ class UsbTransport final : public Transport {
                         std::unique_ptr<Connection>& connection) override;
     TransportError startHotplug(HotplugCallback onChange) override;
     void stopHotplug() override;
+    ~UsbTransport() override;
 
   private:
     UsbTransport(std::unique_ptr<UsbHotplugWatcher> watcher, ContextPtr context);
@@ -43,6 +44,8 @@ class UsbTransport final : public Transport {
     std::unique_ptr<UsbHotplugWatcher> watcher_;
     ContextPtr context_;
     std::map<DeviceKey, DevicePtr> known_;
+    // Set by the watcher's thread, read by the connections.
+    DepartureMarks departures_;
     DeviceKey nextKey_ = 1;
 };
 

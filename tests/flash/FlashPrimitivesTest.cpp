@@ -90,7 +90,7 @@ TEST_P(EraseWaitTest, WaitsInStepsOfOneHundredMilliseconds) {
 
 INSTANTIATE_TEST_SUITE_P(PollTimeouts, EraseWaitTest,
                          ::testing::Values(WaitCase{250, 2}, WaitCase{99, 0}, WaitCase{0, 0},
-                                           WaitCase{70000, 700}),
+                                           WaitCase{70000, 700}, WaitCase{flash::kEraseWaitLimitMs, 1200}),
                          [](const auto& test) { return std::to_string(test.param.pollTimeoutMs) + "ms"; });
 
 TEST_F(FlashPrimitivesTest, BlockIsWrittenAfterOneWaitOfThePollTime) {
@@ -111,6 +111,83 @@ TEST_F(FlashPrimitivesTest, BlockIsWrittenAfterOneWaitOfThePollTime) {
               (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(bus.status(device).bState, dfuDNLOAD_IDLE);
 }
+
+struct BlockWaitCase {
+    std::uint32_t pollTimeoutMs;
+    std::vector<platform::Clock::Duration> sleeps;
+};
+
+class BlockWaitTest : public FlashPrimitivesTest, public ::testing::WithParamInterface<BlockWaitCase> {};
+
+// A block's wait is split into steps of at most 100 ms, each of which may notice an unplugged board.
+TEST_P(BlockWaitTest, SleepsInStepsOfAtMostOneHundredMilliseconds) {
+    plugInAndOpen({.programPollTimeoutMs = GetParam().pollTimeoutMs});
+    ASSERT_TRUE(primitives.EraseSector(1));
+    clock.clearSleeps();
+    ASSERT_TRUE(primitives.ProgramBlock(flash::Block{0}, 0xE000));
+    EXPECT_EQ(programSleeps(), GetParam().sleeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(PollTimeouts, BlockWaitTest,
+                         ::testing::Values(BlockWaitCase{0, {0ms}}, BlockWaitCase{100, {100ms}},
+                                           BlockWaitCase{250, {100ms, 100ms, 50ms}},
+                                           BlockWaitCase{flash::kProgramWaitLimitMs,
+                                                         std::vector<platform::Clock::Duration>(10, 100ms)}),
+                         [](const auto& test) { return std::to_string(test.param.pollTimeoutMs) + "ms"; });
+
+// Virtual time that unplugs the board at the end of a given sleep: a cable pulled during a wait.
+class UnplugDuringSleep final : public platform::Clock {
+  public:
+    UnplugDuringSleep(platform::VirtualClock& time, std::function<void()> unplug, int atSleep)
+        : time_(time), unplug_(std::move(unplug)), atSleep_(atSleep) {}
+
+    Duration now() const override { return time_.now(); }
+    void sleepUntil(Duration deadline) override {
+        time_.sleepUntil(deadline);
+        if (++sleeps_ == atSleep_) {
+            unplug_();
+        }
+    }
+
+  private:
+    platform::VirtualClock& time_;
+    std::function<void()> unplug_;
+    int atSleep_;
+    int sleeps_ = 0;
+};
+
+struct UnplugCase {
+    const char* name;
+    bool erase;  // EraseSector(1), else ProgramBlock at 0xE000
+    std::uint32_t pollTimeoutMs;
+};
+
+class UnplugDuringWaitTest : public FlashPrimitivesTest, public ::testing::WithParamInterface<UnplugCase> {};
+
+// The wait ends at the step after the board left, and the status read that follows reports it gone.
+TEST_P(UnplugDuringWaitTest, EndsTheWaitAtTheNextStep) {
+    plugInAndOpen(
+        {.erasePollTimeoutMs = GetParam().pollTimeoutMs, .programPollTimeoutMs = GetParam().pollTimeoutMs});
+    if (!GetParam().erase) {
+        ASSERT_TRUE(primitives.EraseSector(1));
+    }
+    clock.clearSleeps();
+    UnplugDuringSleep unplugging(
+        clock, [this] { bus.detach(device); }, 3);
+    flash::FlashPrimitives waiting{window, unplugging, connection};
+
+    EXPECT_FALSE(GetParam().erase ? waiting.EraseSector(1) : waiting.ProgramBlock(flash::Block{0}, 0xE000));
+    EXPECT_EQ(programSleeps().size(), 3u);
+    EXPECT_EQ(window.message1, "QVDFU_GetStatus command failed.");
+    EXPECT_EQ(window.message2, "Error #12340004h");
+    std::vector<CallRecord> reads = callsOf(ApiFunction::Getstatus);
+    EXPECT_EQ(reads.back().result, QVDFU_ERROR_DEVICE_GONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, UnplugDuringWaitTest,
+                         ::testing::Values(UnplugCase{"Erase", true, 70000},
+                                           UnplugCase{"Block", false, flash::kProgramWaitLimitMs}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FlashPrimitivesTest, BlockWithAPollTimeOfZeroSleepsZero) {
     plugInAndOpen();
@@ -169,11 +246,13 @@ TEST_P(PrimitiveFailureTest, ShowsItsLinesAndClosesTheDevice) {
 auto failing(ApiFunction function, unsigned n) {
     return [=](SimulatedBus& bus) { bus.failCall(function, n, kInjectedCode); };
 }
-auto reporting(unsigned n, std::uint8_t bState, std::uint8_t bStatus = DFU_STATUS_OK) {
-    return [=](SimulatedBus& bus) { bus.reportStatus(n, statusOf(bState, bStatus)); };
+auto reporting(unsigned n, std::uint8_t bState, std::uint8_t bStatus = DFU_STATUS_OK,
+               std::uint32_t pollMs = 0) {
+    return [=](SimulatedBus& bus) { bus.reportStatus(n, statusOf(bState, bStatus, pollMs)); };
 }
 
 constexpr const char* kNotCorrect = "Error: State or Status are not correct.";
+constexpr const char* kUnreasonableWait = "Error: The device asked for an unreasonable wait.";
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PrimitiveFailureTest,
@@ -201,6 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "(must be DOWNLOAD_BUSY/OK)"},
         FailureCase{"BlockDownloadIdleCheck", false, reporting(3, dfuDNBUSY),
                     "Error: State or Status are not OK.", "(must be DOWNLOAD_IDLE/OK)"},
+        FailureCase{"EraseWaitOverTheLimit", true, reporting(2, dfuDNBUSY, DFU_STATUS_OK, 120001),
+                    kUnreasonableWait, "(bwPollTimeout = 120001 ms)"},
+        FailureCase{"EraseWaitOfHours", true, reporting(2, dfuDNBUSY, DFU_STATUS_OK, 0xFFFFFF),
+                    kUnreasonableWait, "(bwPollTimeout = 16777215 ms)"},
+        FailureCase{"BlockWaitOverTheLimit", false, reporting(2, dfuDNBUSY, DFU_STATUS_OK, 1001),
+                    kUnreasonableWait, "(bwPollTimeout = 1001 ms)"},
         FailureCase{"BlockWhenTheCloseFails", false,
                     [](SimulatedBus& bus) {
                         bus.failCall(ApiFunction::Dnload, 1, kInjectedCode);

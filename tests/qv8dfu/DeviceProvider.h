@@ -25,6 +25,10 @@ class DeviceProvider {
                                              std::size_t length) = 0;
     // The clock on which the devices' busy times run.
     virtual platform::VirtualClock& clock() = 0;
+    // Plugs in one more device after the provided ones, as a user would while the tests run, and
+    // unplugs it again. One spare at a time.
+    virtual void plugSpare(const qv8dfu::sim::DeviceSpec& spec) = 0;
+    virtual void unplugSpare() = 0;
 };
 
 struct ProviderFactory {

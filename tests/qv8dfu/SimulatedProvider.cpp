@@ -33,9 +33,13 @@ class SimulatedBusProvider final : public DeviceProvider {
 
     platform::VirtualClock& clock() override { return clock_; }
 
+    void plugSpare(const DeviceSpec& spec) override { spare_ = bus_->attach(spec); }
+    void unplugSpare() override { bus_->detach(spare_); }
+
   private:
     SimulatedBus* bus_ = nullptr;
     std::vector<DeviceId> ids_;
+    DeviceId spare_ = 0;
     platform::VirtualClock clock_;
 };
 

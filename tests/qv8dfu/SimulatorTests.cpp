@@ -1,6 +1,7 @@
 // What only the simulated bus offers: fault injection, the call log, hot-plug at run time, latency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -279,6 +280,129 @@ TEST_F(HotPlugTest, PlugEventsFromAnotherThreadMeetCallsOnTheWindowThread) {
     dispatch();
     ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, window_.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
     EXPECT_EQ(count, 1u);
+}
+
+// A window whose message handler rebuilds its rows from the library, as the program's list does: each
+// row keeps the device index it was listed under and the vendor ID that it shows.
+class ListingWindowTest : public SimulatedBusTest {
+  protected:
+    void SetUp() override {
+        SimulatedBusTest::SetUp();
+        bus_.detach(device_);
+        alpha_ = bus_.attach(withVendor(0xAAAA));
+        bus_.attach(withVendor(0xBBBB));
+        refresh();
+    }
+
+    void refresh() {
+        std::uint32_t count = 0;
+        ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, window_.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+        rows_.clear();
+        for (std::uint32_t index = 0; index < count; ++index) {
+            rows_.push_back(vendorOf(index));
+        }
+    }
+
+    static DeviceSpec withVendor(std::uint16_t vendorId) {
+        DeviceSpec spec;
+        spec.vendorId = vendorId;
+        return spec;
+    }
+
+    static std::uint32_t vendorOf(std::uint32_t index) {
+        std::uint8_t descriptor[18] = {};
+        EXPECT_EQ(QVDFU_GetDeviceDescriptor(index, descriptor), QVDFU_SUCCESS);
+        return static_cast<std::uint32_t>(descriptor[8] | descriptor[9] << 8);
+    }
+
+    platform::MessageQueue queue_{[this](const platform::WindowMessage& message) {
+        if (message.message == WM_DFU_DEVICES_CHANGED) {
+            refresh();
+        }
+    }};
+    platform::WindowRegistration window_{queue_};
+    DeviceId alpha_ = 0;
+    std::vector<std::uint32_t> rows_;
+};
+
+// The first board leaves and the second moves to index 0. Handled on the window's thread, the change
+// rebuilds the rows before the call returns, so that a click on row 0 that comes next (any input event
+// before the window's queue runs) opens the board that row 0 shows.
+TEST_F(ListingWindowTest, OnTheWindowsThreadTheRowsAreRebuiltBeforeTheCallReturns) {
+    ASSERT_EQ(rows_, (std::vector<std::uint32_t>{0xAAAA, 0xBBBB}));
+    bus_.detach(alpha_);
+    ASSERT_EQ(QVDFU_HandleDeviceChange(platform::DBT_DEVICEREMOVECOMPLETE, 0), QVDFU_SUCCESS);
+
+    ASSERT_EQ(rows_, (std::vector<std::uint32_t>{0xBBBB}));
+    EXPECT_EQ(vendorOf(0), rows_[0]) << "row 0 names the board at index 0";
+}
+
+// From any other thread the library cannot run the window's handler: the message waits in the queue.
+TEST_F(ListingWindowTest, FromAnotherThreadTheMessageIsPosted) {
+    bus_.detach(alpha_);
+    std::thread([] {
+        EXPECT_EQ(QVDFU_HandleDeviceChange(platform::DBT_DEVICEREMOVECOMPLETE, 0), QVDFU_SUCCESS);
+    }).join();
+    EXPECT_EQ(rows_.size(), 2u) << "the handler ran on the wrong thread";
+    std::vector<platform::WindowMessage> handled;
+    queue_.dispatchAll([&](const platform::WindowMessage& message) { handled.push_back(message); });
+    EXPECT_NE(
+        std::find(handled.begin(), handled.end(), platform::WindowMessage{WM_DFU_DEVICES_CHANGED, 0, 0}),
+        handled.end());
+}
+
+// A memory stick: a USB device without a DFU interface.
+DeviceSpec memoryStick() {
+    DeviceSpec spec;
+    spec.dfuInterface = false;
+    spec.vendorId = 0x5555;
+    return spec;
+}
+
+TEST_F(HotPlugTest, ADeviceWithoutADfuInterfaceIsNeitherCountedNorWatched) {
+    std::uint32_t count = 0;
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, window_.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+    ASSERT_EQ(count, 1u);
+    DeviceId stick = bus_.attach(memoryStick());
+    EXPECT_TRUE(dispatch().empty()) << "the stick's arrival was reported";
+    ASSERT_EQ(QVDFU_HandleDeviceChange(platform::DBT_DEVICEARRIVAL, 0), QVDFU_SUCCESS);
+    EXPECT_TRUE(dispatch().empty()) << "the stick changed the set of devices";
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, window_.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    bus_.detach(stick);
+    EXPECT_TRUE(dispatch().empty()) << "the stick's departure was reported";
+}
+
+// A stick plugged in before a board takes no device index: the board is device 0, and there is no
+// device 1 to open.
+TEST_F(SimulatedBusTest, ADeviceWithoutADfuInterfaceTakesNoIndex) {
+    bus_.detach(device_);
+    bus_.attach(memoryStick());
+    DeviceSpec board;
+    board.vendorId = 0x2222;
+    device_ = bus_.attach(board);
+    std::uint32_t count = 0;
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, 0, 0), QVDFU_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    std::uint8_t descriptor[18] = {};
+    ASSERT_EQ(QVDFU_GetDeviceDescriptor(0, descriptor), QVDFU_SUCCESS);
+    EXPECT_EQ(descriptor[8] | descriptor[9] << 8, 0x2222);
+    std::uint32_t handle = 0;
+    EXPECT_EQ(QVDFU_Open(1, &handle), QVDFU_ERROR_NO_SUCH_DEVICE);
+}
+
+// --- the departure mark ---
+
+TEST_F(SimulatedBusTest, CheckAttachedFollowsTheDeviceAndIsNoRequest) {
+    open();
+    bus_.clearLog();
+    EXPECT_EQ(QVDFU_CheckAttached(&handle_), QVDFU_SUCCESS);
+    bus_.detach(device_);
+    EXPECT_EQ(QVDFU_CheckAttached(&handle_), QVDFU_ERROR_DEVICE_GONE);
+    EXPECT_TRUE(bus_.callLog().empty()) << "asking was logged as a library call";
+    std::uint32_t neverOpened = 0xBAD;
+    EXPECT_EQ(QVDFU_CheckAttached(&neverOpened), QVDFU_ERROR_NOT_OPEN);
+    EXPECT_EQ(QVDFU_CheckAttached(nullptr), QVDFU_ERROR_INVALID_ARGUMENT);
 }
 
 // --- the call log ---

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 
 #include "DeviceRequests.h"
 #include "EmulatedLoader.h"
@@ -39,6 +40,15 @@ class EmulatedUsbProvider final : public DeviceProvider {
 
     platform::VirtualClock& clock() override { return clock_; }
 
+    void plugSpare(const qv8dfu::sim::DeviceSpec& spec) override {
+        spare_.emplace(spec, clock_);
+        spareSlot_ = testbed().plug(*spare_, 1, nextAddress());
+    }
+    void unplugSpare() override {
+        testbed().unplug(spareSlot_);
+        spare_.reset();
+    }
+
   private:
     // One testbed for the whole program: the library starts libusb once, at its first call, and libusb
     // keeps watching the testbed that was there then.
@@ -66,6 +76,8 @@ class EmulatedUsbProvider final : public DeviceProvider {
     platform::VirtualClock clock_;
     std::list<EmulatedLoader> loaders_;
     std::vector<UsbTestbed::Slot> plugged_;
+    std::optional<EmulatedLoader> spare_;
+    UsbTestbed::Slot spareSlot_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -224,4 +224,51 @@ TEST_F(LibraryOverUsbTest, PluggingAndUnpluggingReachesTheWindowAsDeviceChanges)
     EXPECT_EQ(count(), 0u);
 }
 
+// A memory stick comes and goes before a board arrives: the first device change that reaches the
+// window is the board's, and the board is device 0.
+TEST_F(LibraryOverUsbTest, DevicesWithoutADfuInterfaceAreNeitherCountedNorWatched) {
+    TestWindow window;
+    std::uint32_t devices = 99;
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&devices, window.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+    ASSERT_EQ(devices, 0u);
+
+    qv8dfu::sim::DeviceSpec stick;
+    stick.dfuInterface = false;
+    plug(stick);
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&devices, window.handle(), WM_DFU_DEVICES_CHANGED), QVDFU_SUCCESS);
+    EXPECT_EQ(devices, 0u);
+    qv8dfu::sim::DeviceSpec board;
+    board.vendorId = 0x2222;
+    plug(board);
+
+    const auto arrival = window.handleUntil(WM_DFU_DEVICES_CHANGED);
+    EXPECT_EQ(arrival, (std::vector<platform::WindowMessage>{
+                           {platform::WM_DEVICECHANGE, platform::DBT_DEVICEARRIVAL, 0},
+                           {WM_DFU_DEVICES_CHANGED, 0, 0}}));
+    EXPECT_EQ(count(), 1u);
+    std::uint8_t descriptor[18] = {};
+    ASSERT_EQ(QVDFU_GetDeviceDescriptor(0, descriptor), QVDFU_SUCCESS);
+    EXPECT_EQ(descriptor[8] | descriptor[9] << 8, 0x2222);
+}
+
+// The hot-plug watcher marks the open handle of a board that leaves: asking costs no request, and the
+// next request fails at once.
+TEST_F(LibraryOverUsbTest, AnUnpluggedBoardIsMarkedGoneOnItsOpenHandle) {
+    plug();
+    std::uint32_t handle = openOnly();
+    ASSERT_EQ(QVDFU_CheckAttached(&handle), QVDFU_SUCCESS);
+
+    testbed().unplug(plugged_.back());
+    plugged_.pop_back();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (QVDFU_CheckAttached(&handle) == QVDFU_SUCCESS && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(QVDFU_CheckAttached(&handle), QVDFU_ERROR_DEVICE_GONE);
+    DfuStatus status{};
+    EXPECT_EQ(QVDFU_Getstatus(&handle, &status), QVDFU_ERROR_DEVICE_GONE);
+    EXPECT_EQ(QVDFU_Close(&handle), QVDFU_SUCCESS);
+    EXPECT_EQ(QVDFU_CheckAttached(&handle), QVDFU_ERROR_NOT_OPEN);
+}
+
 }  // namespace

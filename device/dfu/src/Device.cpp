@@ -77,4 +77,8 @@ Result Device::abort() {
     return {QVDFU_Abort(&handle_), Call::Abort};
 }
 
+bool Device::stillAttached() {
+    return QVDFU_CheckAttached(&handle_) != QVDFU_ERROR_DEVICE_GONE;
+}
+
 }  // namespace dfu

@@ -32,6 +32,8 @@ class DeviceSession {
     // selected.
     bool openSelectedDevice();
     bool isOpen() const { return device_.isOpen(); }
+    // False once the open device has left the bus (nothing is sent to it).
+    bool stillAttached() { return device_.stillAttached(); }
 
     // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
     // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.

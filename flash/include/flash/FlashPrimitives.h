@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "device/DeviceSession.h"
 #include "device/LoaderFacts.h"
@@ -11,6 +12,15 @@
 namespace flash {
 
 using Block = std::array<std::uint8_t, device::kBlockSize>;
+
+// The longest waits that a device may announce in bwPollTimeout, far beyond what a working loader
+// needs (a sector erase takes at most 70 s, a block a few milliseconds) and short enough that a faulty
+// board cannot hang the window for hours. A longer announced wait is a device fault.
+inline constexpr std::uint32_t kEraseWaitLimitMs = 120'000;
+inline constexpr std::uint32_t kProgramWaitLimitMs = 1'000;
+// Waits run in steps of this length; after each, the window is painted and a board that has been
+// unplugged ends the wait.
+inline constexpr std::uint32_t kWaitStepMs = 100;
 
 // The block number of the erase request for a sector: 1 and 2 name the program's sectors, any other
 // number asks the loader to erase all of its flash.
@@ -26,14 +36,21 @@ class FlashPrimitives {
     // Erases a sector of the open device, which must be in dfuIDLE, and waits for the time the device
     // announces, with progress. True when the device is back in dfuIDLE with status OK. False without
     // a message when no device is open, or when the device is not idle after the final abort (the
-    // device then stays open).
+    // device then stays open). A wait over kEraseWaitLimitMs is a failure.
     bool EraseSector(std::uint8_t sector);
 
     // Downloads one block to a device address and waits until the device has written it; the device
-    // stays in dfuDNLOAD-IDLE, ready for the next block.
+    // stays in dfuDNLOAD-IDLE, ready for the next block. A wait over kProgramWaitLimitMs is a failure.
     bool ProgramBlock(const Block& data, std::uint16_t address);
 
   private:
+    // The wait that the device announced in its busy status, if it is within the limit; otherwise
+    // shows the fault, closes the device and returns nothing.
+    std::optional<std::uint32_t> announcedWait(const DfuStatus& busy, std::uint32_t limitMs);
+    // Sleeps for milliseconds in steps of at most kWaitStepMs, ending after the step in which the
+    // device was seen to leave: the status read that follows then reports the loss.
+    void waitInSteps(std::uint32_t milliseconds);
+
     device::WindowPort& window_;
     platform::Clock& clock_;
     device::DeviceSession& session_;

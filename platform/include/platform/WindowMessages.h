@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -20,18 +21,21 @@ struct WindowMessage {
     friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
 };
 
-// Hands a posted message to the window's own thread. post() may be called from any thread and must
-// not block on the window: it queues the message, and the window's thread handles it later.
+// Hands a message to a window. post() may be called from any thread and must not block on the window:
+// it queues the message, and the window's thread handles it later. send() is called only on the
+// window's own thread and handles the message before it returns.
 class MessageSink {
   public:
     virtual void post(const WindowMessage& message) = 0;
+    virtual void send(const WindowMessage& message) = 0;
 
   protected:
     ~MessageSink() = default;
 };
 
 // Registers a window's sink for the life of this object; handle() is what the window hands to the
-// device library and to the device notifications.
+// device library and to the device notifications. The thread that registers the sink is the window's
+// own thread.
 class WindowRegistration {
   public:
     explicit WindowRegistration(MessageSink& sink);
@@ -49,13 +53,23 @@ class WindowRegistration {
 // (it was never registered, or has gone), as the platform's PostMessage does.
 bool PostMessage(WindowHandle window, const WindowMessage& message);
 
+// Sends a message to a registered window: on the window's own thread its sink handles the message
+// before this returns; from any other thread the message is posted. Returns false when no window has
+// that handle.
+bool SendMessage(WindowHandle window, const WindowMessage& message);
+
 // A sink that keeps posted messages until the owning thread dispatches them: the message loop of a
-// window without a GUI toolkit (tests, command-line use).
+// window without a GUI toolkit (tests, command-line use). Sent messages go to the window procedure at
+// once; a queue without one keeps them like posted messages.
 class MessageQueue final : public MessageSink {
   public:
     using Handler = std::function<void(const WindowMessage&)>;
 
+    MessageQueue() = default;
+    explicit MessageQueue(Handler windowProcedure) : windowProcedure_(std::move(windowProcedure)) {}
+
     void post(const WindowMessage& message) override;
+    void send(const WindowMessage& message) override;
 
     // Hands every queued message, and every message posted meanwhile, to the handler in posting order.
     // Returns how many were handed on.
@@ -63,6 +77,7 @@ class MessageQueue final : public MessageSink {
     std::size_t pending() const;
 
   private:
+    Handler windowProcedure_;
     mutable std::mutex mutex_;
     std::deque<WindowMessage> messages_;
 };

@@ -78,6 +78,9 @@ class BusState final : public ApiHooks {
         SimulatedLoader loader;
         unsigned stallCountdown = 0;              // stalls the request that brings it to 0
         std::optional<unsigned> vanishCountdown;  // unplugged when it reaches 0
+        // When the device's previous request was answered: each device has its own port, so devices
+        // answer in parallel.
+        platform::Clock::Duration lastDeadline{};
     };
     // An injected fault of a whole call: fires on the call that brings countdown to 0.
     struct CallFault {
@@ -93,7 +96,7 @@ class BusState final : public ApiHooks {
     // Removes the device; returns the hot-plug callback to call once the lock is released.
     HotplugCallback detachLocked(DeviceId device);
     // The time by which a request that starts now must be answered.
-    platform::Clock::Duration scheduleRequest(platform::Clock::Duration now);
+    platform::Clock::Duration scheduleRequest(Device& device, platform::Clock::Duration now);
     void wait(platform::Clock& clock, platform::Clock::Duration deadline) const;
     static void notify(const HotplugCallback& onChange, HotplugEvent event);
 
@@ -102,7 +105,6 @@ class BusState final : public ApiHooks {
     DeviceId nextId_ = 1;                           // never reused in a process
     platform::Clock* clock_ = &platform::steadyClock();
     platform::Clock::Duration latency_{};
-    platform::Clock::Duration lastDeadline_{};
     std::vector<CallFault> callFaults_;
     std::vector<CallRecord> log_;
     bool logging_ = true;

@@ -58,21 +58,22 @@ void BusState::reset() {
     devices_.clear();
     clock_ = &platform::steadyClock();
     latency_ = {};
-    lastDeadline_ = {};
     callFaults_.clear();
     log_.clear();
     logging_ = true;
 }
 
 DeviceId BusState::attach(const DeviceSpec& spec) {
-    auto device = std::make_unique<Device>(Device{0, SimulatedLoader(spec), 0, std::nullopt});
+    auto device = std::make_unique<Device>(Device{0, SimulatedLoader(spec), 0, std::nullopt, {}});
     HotplugCallback onChange;
     DeviceId id = 0;
     {
         std::lock_guard lock(mutex_);
         id = device->id = nextId_++;
+        if (spec.dfuInterface) {
+            onChange = onChange_;
+        }
         devices_.push_back(std::move(device));
-        onChange = onChange_;
     }
     notify(onChange, HotplugEvent::Arrived);
     return id;
@@ -89,9 +90,10 @@ void BusState::detach(DeviceId device) {
 }
 
 HotplugCallback BusState::detachLocked(DeviceId device) {
+    bool watched = deviceOf(device).loader.spec().dfuInterface;
     std::erase_if(devices_,
                   [device](const std::unique_ptr<Device>& attached) { return attached->id == device; });
-    return onChange_;
+    return watched ? onChange_ : nullptr;
 }
 
 void BusState::notify(const HotplugCallback& onChange, HotplugEvent event) {
@@ -112,7 +114,9 @@ std::vector<DeviceId> BusState::attached() const {
 void BusState::setClock(platform::Clock& clock) {
     std::lock_guard lock(mutex_);
     clock_ = &clock;
-    lastDeadline_ = {};
+    for (const auto& device : devices_) {
+        device->lastDeadline = {};
+    }
 }
 
 void BusState::setLatency(std::chrono::microseconds latency) {
@@ -267,12 +271,12 @@ void BusState::setHotplugCallback(HotplugCallback onChange) {
     onChange_ = std::move(onChange);
 }
 
-platform::Clock::Duration BusState::scheduleRequest(platform::Clock::Duration now) {
+platform::Clock::Duration BusState::scheduleRequest(Device& device, platform::Clock::Duration now) {
     // A request that follows the previous one promptly is scheduled from that one's deadline, so that the
     // time the caller overslept is not added again; after a pause it starts from now.
-    bool prompt = now - lastDeadline_ < latency_;
-    lastDeadline_ = (prompt ? lastDeadline_ : now) + latency_;
-    return lastDeadline_;
+    bool prompt = now - device.lastDeadline < latency_;
+    device.lastDeadline = (prompt ? device.lastDeadline : now) + latency_;
+    return device.lastDeadline;
 }
 
 void BusState::wait(platform::Clock& clock, platform::Clock::Duration deadline) const {
@@ -300,7 +304,7 @@ TransferResult BusState::transfer(DeviceKey device, const SetupPacket& setup, st
         clock = clock_;
         platform::Clock::Duration now = clock->now();
         if (latency_ > platform::Clock::Duration::zero()) {
-            deadline = scheduleRequest(now);
+            deadline = scheduleRequest(*found, now);
         }
         if (found->stallCountdown > 0 && --found->stallCountdown == 0) {
             found->loader.stall();

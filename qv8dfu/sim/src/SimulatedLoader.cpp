@@ -62,7 +62,11 @@ std::array<std::uint8_t, 18> makeDeviceDescriptor(const DeviceSpec& spec) {
             1};  // bNumConfigurations
 }
 
-std::vector<std::uint8_t> makeConfigurationDescriptor() {
+std::vector<std::uint8_t> makeConfigurationDescriptor(bool dfuInterface) {
+    // A device without a DFU interface shows a mass-storage interface (class 08h, SCSI, bulk-only).
+    constexpr std::uint8_t kMassStorageClass = 0x08;
+    constexpr std::uint8_t kScsiSubClass = 0x06;
+    constexpr std::uint8_t kBulkOnlyProtocol = 0x50;
     constexpr std::uint8_t kConfigurationLength = 9;
     constexpr std::uint8_t kInterfaceLength = 9;
     constexpr std::uint8_t kFunctionalLength = 9;
@@ -72,7 +76,9 @@ std::vector<std::uint8_t> makeConfigurationDescriptor() {
             highByte(kTotalLength), 1, 1, 0, 0x80, 50,
             // The DFU interface in DFU mode, without endpoints.
             kInterfaceLength, usb::INTERFACE_DESCRIPTOR, SimulatedLoader::kDfuInterfaceNumber, 0, 0,
-            dfu::kInterfaceClass, dfu::kInterfaceSubClass, dfu::kInterfaceProtocolDfuMode,
+            dfuInterface ? dfu::kInterfaceClass : kMassStorageClass,
+            dfuInterface ? dfu::kInterfaceSubClass : kScsiSubClass,
+            dfuInterface ? dfu::kInterfaceProtocolDfuMode : kBulkOnlyProtocol,
             SimulatedLoader::kInterfaceString,
             // DFU functional descriptor: can download and upload, detach timeout 255 ms, transfer size 8,
             // DFU 1.0.
@@ -101,7 +107,7 @@ SimulatedLoader::SimulatedLoader(const DeviceSpec& spec)
     : spec_(spec),
       flashStart_(static_cast<std::uint16_t>(kMemorySize - physicalFlashKb(spec.flashKb) * 1024u)),
       deviceDescriptor_(makeDeviceDescriptor(spec)),
-      configurationDescriptor_(makeConfigurationDescriptor()),
+      configurationDescriptor_(makeConfigurationDescriptor(spec.dfuInterface)),
       memory_(kMemorySize, 0x00) {
     if (spec.flashKb > 0xFF) {
         throw std::invalid_argument("a flash size byte holds 0 to 255 KB, not " +

@@ -19,6 +19,8 @@ class SimulatedConnection final : public Connection {
 
     TransportError close() override { return TransportError::None; }
 
+    bool gone() const override { return !bus_.isAttached(device_); }
+
   private:
     BusState& bus_;
     DeviceKey device_;

@@ -8,16 +8,18 @@
 namespace support {
 
 std::size_t InMemoryWindow::pumpMessages() {
-    return queue_.dispatchAll([this](const platform::WindowMessage& message) {
-        if (logic_ == nullptr) {
-            return;
-        }
-        if (message.message == platform::WM_DEVICECHANGE) {
-            logic_->WMDeviceChange(message.wParam, message.lParam);
-        } else if (message.message == WM_DFU_DEVICES_CHANGED) {
-            logic_->WMDfuDevicesChanged();
-        }
-    });
+    return queue_.dispatchAll([this](const platform::WindowMessage& message) { windowProcedure(message); });
+}
+
+void InMemoryWindow::windowProcedure(const platform::WindowMessage& message) {
+    if (logic_ == nullptr) {
+        return;
+    }
+    if (message.message == platform::WM_DEVICECHANGE) {
+        logic_->WMDeviceChange(message.wParam, message.lParam);
+    } else if (message.message == WM_DFU_DEVICES_CHANGED) {
+        logic_->WMDfuDevicesChanged();
+    }
 }
 
 void InMemoryWindow::tick(device::Sector sector, bool ticked) {

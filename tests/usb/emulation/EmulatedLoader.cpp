@@ -1,6 +1,7 @@
 #include "EmulatedLoader.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace vondrel::usbemu {
 
@@ -31,6 +32,10 @@ void EmulatedLoader::vanishAtRequest(unsigned n) {
 }
 
 ControlReply EmulatedLoader::control(const SetupPacket& setup, std::span<const std::uint8_t> dataOut) {
+    // Outside the lock: the bus is slow, not the loader.
+    if (const std::chrono::milliseconds latency = latency_; latency.count() > 0) {
+        std::this_thread::sleep_for(latency);
+    }
     std::lock_guard guard(mutex_);
     const bool classRequest = ((setup.bmRequestType >> 5) & 0x03u) == 1;
     if (classRequest) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "EmulatedFunction.h"
@@ -20,6 +22,9 @@ class EmulatedLoader final : public EmulatedFunction {
     std::vector<std::uint8_t> descriptors() const override;
     ControlReply control(const SetupPacket& setup, std::span<const std::uint8_t> dataOut) override;
 
+    // Every control request takes at least this long (real time), as on a slow bus.
+    void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+
     // n counts DFU class requests from the moment of the call, from 1.
     void stallRequest(unsigned n);
     void ignoreRequest(unsigned n);
@@ -39,6 +44,7 @@ class EmulatedLoader final : public EmulatedFunction {
     qv8dfu::sim::SimulatedLoader loader_;
     platform::Clock& clock_;
     std::vector<Fault> faults_;
+    std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
 };
 
 }  // namespace vondrel::usbemu

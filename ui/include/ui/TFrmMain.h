@@ -111,8 +111,9 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
     void connectEvents();
     void orderTabs();
 
-    // platform::MessageSink: queues a posted message for the window's thread.
+    // platform::MessageSink: queues a posted message for the window's thread; handles a sent one now.
     void post(const platform::WindowMessage& message) override;
+    void send(const platform::WindowMessage& message) override { dispatch(message); }
     void dispatch(const platform::WindowMessage& message);
 
     // Runs a handler of the logic; an exception it lets through is shown, and the window goes on.

@@ -50,6 +50,9 @@ class Device {
     Result getStatus(DfuStatus& status);
     Result clrStatus();
     Result abort();
+    // False once the library has seen this device leave the bus; asks the device nothing, so it may run
+    // between the steps of a long wait.
+    bool stillAttached();
 
   private:
     std::uint32_t handle_ = 0;

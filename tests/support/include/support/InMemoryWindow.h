@@ -13,7 +13,7 @@ namespace support {
 
 // The main window without a toolkit: it keeps what the logic shows, answers the file dialogs with what
 // a test says, and delivers posted messages to the logic when the test pumps them, or, as a modal
-// dialog's message loop does, while a dialog or error box is open.
+// dialog's message loop does, while a dialog or error box is open. Sent messages reach the logic at once.
 class InMemoryWindow final : public device::WindowPort {
   public:
     struct Row {
@@ -81,9 +81,12 @@ class InMemoryWindow final : public device::WindowPort {
 
   private:
     std::optional<std::string> runDialog(const DialogAnswer& answer);
+    // Hands a message to the logic, as the real window's message handler does.
+    void windowProcedure(const platform::WindowMessage& message);
     Box& box(device::Sector sector) { return sector == device::Sector::One ? sector1 : sector2; }
 
-    platform::MessageQueue queue_;
+    platform::MessageQueue queue_{
+        [this](const platform::WindowMessage& message) { windowProcedure(message); }};
     platform::WindowRegistration registration_{queue_};
     logic::MainLogic* logic_ = nullptr;
 };

@@ -48,6 +48,9 @@ struct DeviceSpec {
     // The bwPollTimeout that the device reports while it erases a sector and while it programs a block.
     std::uint32_t erasePollTimeoutMs = 0;
     std::uint32_t programPollTimeoutMs = 0;
+    // False for a USB device of another kind (a memory stick, a mouse): its configuration has a
+    // mass-storage interface and no DFU interface, so the library neither lists nor watches it.
+    bool dfuInterface = true;
 };
 
 // Identifies an attached device for as long as it stays attached.
@@ -83,8 +86,9 @@ class QV8DFU_SIM_API SimulatedBus {
 
     // The clock that the latency model and the devices' busy times run on.
     void setClock(platform::Clock& clock);
-    // Every request to a device takes this long; each one is scheduled from the previous one's
-    // deadline, so that sleeping errors do not add up over thousands of requests.
+    // Every request to a device takes this long; each one is scheduled from the deadline of the previous
+    // request to the same device, so that sleeping errors do not add up over thousands of requests.
+    // Devices answer in parallel, as boards on ports of their own do.
     // Time that a request's latency takes on a platform::VirtualClock is advanced, not slept: it does not
     // appear among the clock's recorded sleeps, which are the program's own.
     void setLatency(std::chrono::microseconds latency);

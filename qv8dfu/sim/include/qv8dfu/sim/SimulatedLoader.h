@@ -59,9 +59,11 @@ class QV8DFU_SIM_API SimulatedLoader {
     // Throws std::invalid_argument when spec.flashKb is over 255.
     explicit SimulatedLoader(const DeviceSpec& spec);
 
+    const DeviceSpec& spec() const { return spec_; }
     // The 18-byte device descriptor.
     std::span<const std::uint8_t> deviceDescriptor() const { return deviceDescriptor_; }
-    // The whole configuration descriptor: configuration, DFU interface and DFU functional descriptor.
+    // The whole configuration descriptor: configuration, DFU interface (or, for a device of another
+    // kind, a mass-storage interface) and DFU functional descriptor.
     std::span<const std::uint8_t> configurationDescriptor() const { return configurationDescriptor_; }
     // String descriptor index as the device sends it (index 0: the language table); nothing for an index
     // that the device does not have.
