@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "device/Reporting.h"
 #include "uQV8DFU.h"
 #include "vondrel/Settings.h"
 

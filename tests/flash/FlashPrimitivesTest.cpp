@@ -174,7 +174,7 @@ TEST_P(UnplugDuringWaitTest, EndsTheWaitAtTheNextStep) {
     clock.clearSleeps();
     UnplugDuringSleep unplugging(
         clock, [this] { bus.detach(device); }, 3);
-    flash::FlashPrimitives waiting{window, unplugging, connection};
+    flash::FlashPrimitives waiting{window, unplugging, session};
 
     EXPECT_FALSE(GetParam().erase ? waiting.EraseSector(1) : waiting.ProgramBlock(flash::Block{0}, 0xE000));
     EXPECT_EQ(programSleeps().size(), 3u);
