@@ -1,16 +1,14 @@
 // Checks the reader and the writer against an independent S-record implementation: the srec_cat and
 // srec_cmp tools of the srecord package.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "SrecCatTool.h"
 #include "SrecTestSupport.h"
 #include "srec/S19Reader.h"
 #include "srec/S19Writer.h"
@@ -18,30 +16,10 @@
 namespace srec::test {
 namespace {
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// Runs a tool with its arguments through the shell; its exit status, or -1 when it did not exit.
-int runTool(const std::string& tool, const std::string& arguments) {
-    const int status = std::system((quoted(tool) + " " + arguments + " 2>/dev/null").c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string hexNumber(std::uint32_t value) {
     std::ostringstream text;
     text << "0x" << std::hex << value;
     return text.str();
-}
-
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string bytes(count, '\0');
-    for (char& value : bytes) {
-        value = static_cast<char>(byte(generator));
-    }
-    return bytes;
 }
 
 // The text without its S5 count records, which the reader treats as a record type fault.
