@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ChunkedFileReader.h"
-#include "HexText.h"
+#include "HexPairs.h"
 
 namespace srec {
 
@@ -195,13 +195,11 @@ class S19Parser {
             fault_ = cutRecordMessage();
             return std::nullopt;
         }
-        const auto high = detail::hexDigitValue(*highDigit);
-        const auto low = detail::hexDigitValue(*lowDigit);
-        if (!high || !low) {
+        const std::optional<std::uint8_t> value = detail::hexPairValue(*highDigit, *lowDigit);
+        if (!value) {
             fault_ = invalidMessage();
-            return std::nullopt;
         }
-        return static_cast<std::uint8_t>((*high << 4) | *low);
+        return value;
     }
 
     std::string lineMessage(const std::string& text) const { return text + std::to_string(line_) + "."; }
