@@ -24,6 +24,10 @@ uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* b
     return Library::instance().getStringDescriptor(index, stringIndex, buffer, bufferLength);
 }
 
+uint32_t QVDFU_GetPortPath(uint32_t index, char* buffer, uint32_t bufferLength) {
+    return Library::instance().getPortPath(index, buffer, bufferLength);
+}
+
 uint32_t QVDFU_Open(uint32_t index, uint32_t* handle) {
     return Library::instance().open(index, handle);
 }
