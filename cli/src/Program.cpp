@@ -223,7 +223,18 @@ int runProgram(std::span<const char* const> arguments, std::ostream& out, std::o
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version, out, err);
     } catch (const CLI::ParseError& error) {
-        app.exit(error, out, err);
+        std::vector<const CLI::App*> commands = std::as_const(app).get_subcommands({});
+        bool unknownCommand = arguments.size() > 1 && arguments[1][0] != '-' &&
+                              std::ranges::none_of(commands, [&](const CLI::App* command) {
+                                  return command->get_name() == arguments[1];
+                              });
+        if (unknownCommand) {
+            err << "vondrel-cli: unknown command '" << arguments[1]
+                << "'; the commands are list, info, read, write, verify, erase and doctor\n";
+        } else {
+            err << "vondrel-cli: " << error.what() << '\n';
+        }
+        err << "Run with --help for more information.\n";
         return exitStatus(ExitCode::Usage);
     }
     if (!options.simulator.empty()) {

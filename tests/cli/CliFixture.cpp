@@ -7,7 +7,7 @@
 
 namespace clitest {
 
-std::vector<Json> Run::events() const {
+std::vector<Json> CliRun::events() const {
     std::vector<Json> events;
     std::istringstream lines(out);
     std::string line;
@@ -19,7 +19,7 @@ std::vector<Json> Run::events() const {
     return events;
 }
 
-std::vector<Json> Run::events(const std::string& kind) const {
+std::vector<Json> CliRun::events(const std::string& kind) const {
     std::vector<Json> found;
     for (const Json& event : events()) {
         if (event.value("event", "") == kind) {
@@ -29,7 +29,7 @@ std::vector<Json> Run::events(const std::string& kind) const {
     return found;
 }
 
-Json Run::resultOf(const std::string& board) const {
+Json CliRun::resultOf(const std::string& board) const {
     std::vector<Json> found;
     for (const Json& result : events("result")) {
         if (result["board"] == board) {
@@ -40,7 +40,7 @@ Json Run::resultOf(const std::string& board) const {
     return found.empty() ? Json() : found.front();
 }
 
-Run runCli(const std::vector<std::string>& arguments) {
+CliRun runCli(const std::vector<std::string>& arguments) {
     std::vector<const char*> argv{"vondrel-cli"};
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
@@ -48,7 +48,7 @@ Run runCli(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
     cli::ProgramEnvironment environment{platform::steadyClock(), false};
-    Run run;
+    CliRun run;
     run.exitCode = cli::runProgram(argv, out, err, environment);
     run.out = out.str();
     run.err = err.str();

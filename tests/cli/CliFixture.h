@@ -15,7 +15,7 @@ namespace clitest {
 using Json = nlohmann::json;
 
 // One run of the program: its exit status and what it wrote.
-struct Run {
+struct CliRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -29,11 +29,12 @@ struct Run {
 };
 
 // Runs vondrel-cli in this process, on the simulated bus that the fixture has activated.
-Run runCli(const std::vector<std::string>& arguments);
+CliRun runCli(const std::vector<std::string>& arguments);
 
 // Tests of vondrel-cli on the simulated bus: a fresh bus, a folder for files.
+// Its members are public: the tables of cases arrange their boards and files through it.
 class CliTest : public ::testing::Test {
-  protected:
+  public:
     // An image of the board's whole flash as it is now (information block included) with a pattern in
     // the first bytes of each sector, saved as an S-record file over both sectors of a 16 KB board.
     std::string firmwareFile(qv8dfu::sim::DeviceId device, const std::string& name);

@@ -31,7 +31,7 @@ class ExitCodes : public CliTest, public ::testing::WithParamInterface<ExitCase>
 TEST_P(ExitCodes, EndWithTheDocumentedCodeAndSayWhy) {
     const ExitCase& c = GetParam();
     std::vector<std::string> arguments = c.arrange(*this);
-    Run run = runCli(arguments);
+    CliRun run = runCli(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << "standard error:\n" << run.err;
 }
@@ -116,7 +116,7 @@ const ExitCase kExitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, ExitCodes, ::testing::ValuesIn(kExitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CliTest, ListPrintsEveryLoaderWithItsPortPathAndLeavesOutOtherDevices) {
     bus.attach();
@@ -124,7 +124,7 @@ TEST_F(CliTest, ListPrintsEveryLoaderWithItsPortPathAndLeavesOutOtherDevices) {
     other.productId = 0x1234;
     bus.attach(other);
     bus.attach();
-    Run run = runCli({"--json", "list"});
+    CliRun run = runCli({"--json", "list"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<Json> boards = run.events("board");
     ASSERT_EQ(boards.size(), 2u) << run.out;
@@ -139,7 +139,7 @@ TEST_F(CliTest, PortPathStaysWithThePortAcrossAReplug) {
     bus.attach();
     bus.detach(first);
     bus.attach();  // takes the port that the first board left
-    Run run = runCli({"--json", "list"});
+    CliRun run = runCli({"--json", "list"});
     std::vector<Json> boards = run.events("board");
     ASSERT_EQ(boards.size(), 2u);
     EXPECT_EQ(boards[0]["port_path"], "0-2");
@@ -153,7 +153,7 @@ TEST_F(CliTest, InfoGivesProductVersionSizeAndSectorMapOfTheChosenBoard) {
     second.version = "Loader V2.5";
     second.flashKb = 32;
     bus.attach(second);
-    Run run = runCli({"--json", "info", "-d", "0-2"});
+    CliRun run = runCli({"--json", "info", "-d", "0-2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<Json> boards = run.events("board");
     ASSERT_EQ(boards.size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(CliTest, ReadSavesTheTickedSectorsAsTheDeviceHoldsThem) {
     qv8dfu::sim::DeviceId board = bus.attach();
     bus.poke(board, 0xC100, {0x12, 0x34, 0x56});
     std::string path = folder.file("read.s19");
-    Run run = runCli({"read", "-o", path});
+    CliRun run = runCli({"read", "-o", path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     struct NoFault final : srec::FaultReporter {
@@ -187,7 +187,7 @@ TEST_F(CliTest, WriteProgramsTheFileAndVerifiesIt) {
     qv8dfu::sim::DeviceId board = bus.attach();
     std::string file = firmwareFile(board, "firmware.s19");
     srec::FlashImage expected = firmwareImage(board);
-    Run run = runCli({"--json", "write", file});
+    CliRun run = runCli({"--json", "write", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::uint8_t> device = memory(board, 0xC000, 0x3000);
     EXPECT_TRUE(std::equal(device.begin(), device.end(), expected.begin() + 0xC000));
@@ -203,12 +203,12 @@ TEST_F(CliTest, VerifyAloneReportsAMatchAndSendsNoDownload) {
     std::string path = folder.file("now.s19");
     ASSERT_EQ(runCli({"read", "-o", path}).exitCode, 0);
     bus.clearLog();
-    Run run = runCli({"--json", "verify", path});
+    CliRun run = runCli({"--json", "verify", path});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(downloadCount(), 0u);
     EXPECT_EQ(run.resultOf("0-1")["verify"]["differing"], 0);
     bus.poke(board, 0xC000, {0x00});
-    Run changed = runCli({"--json", "verify", path});
+    CliRun changed = runCli({"--json", "verify", path});
     EXPECT_EQ(changed.exitCode, 5);
     EXPECT_EQ(changed.resultOf("0-1")["verify"]["first_address"], 0xC000);
 }
@@ -217,7 +217,7 @@ TEST_F(CliTest, EraseErasesOnlyTheNamedSector) {
     qv8dfu::sim::DeviceId board = bus.attach();
     bus.poke(board, 0xC000, {0x01, 0x02});
     std::vector<std::uint8_t> sector1 = memory(board, 0xE000, 0x1000);
-    Run run = runCli({"erase", "-s", "2"});
+    CliRun run = runCli({"erase", "-s", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(memory(board, 0xC000, 2), (std::vector<std::uint8_t>{0xFF, 0xFF}));
     EXPECT_EQ(memory(board, 0xE000, 0x1000), sector1);
@@ -229,7 +229,7 @@ TEST_F(CliTest, AFailureNamesTheBoardTheAddressTheCallAndItsCode) {
     std::string file = firmwareFile(board, "firmware.s19");
     // The erase of sector 1, its first block, then the second block.
     bus.failCall(ApiFunction::Dnload, 3, QVDFU_ERROR_TIMEOUT);
-    Run run = runCli({"--json", "write", file});
+    CliRun run = runCli({"--json", "write", file});
     EXPECT_EQ(run.exitCode, 1);
     Json result = run.resultOf("0-1");
     EXPECT_EQ(result["outcome"], "failed");

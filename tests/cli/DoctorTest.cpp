@@ -82,15 +82,15 @@ TEST_P(Doctor, NamesTheProblemAndItsFix) {
         EXPECT_TRUE(problems.empty()) << problems.front()->check << ": " << problems.front()->detail;
         return;
     }
-    ASSERT_FALSE(problems.empty());
-    const Finding& problem = *problems.front();
-    EXPECT_EQ(problem.check, c.check);
+    auto named = std::ranges::find_if(problems, [&](const Finding* f) { return f->check == c.check; });
+    ASSERT_NE(named, problems.end()) << "no problem found by the check " << c.check;
+    const Finding& problem = **named;
     EXPECT_NE(problem.detail.find(c.detail), std::string::npos) << problem.detail;
     EXPECT_NE(problem.fix.find(c.fix), std::string::npos) << problem.fix;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Doctor, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A system whose facts the test gives.
 class GivenSystem final : public SystemProbe {

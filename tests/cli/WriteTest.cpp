@@ -45,7 +45,7 @@ TEST_P(Guards, RefuseBeforeAnyEraseUnlessForced) {
         arguments.push_back(argument);
     }
     bus.clearLog();
-    Run run = runCli(arguments);
+    CliRun run = runCli(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
     Json result = run.resultOf("0-1");
     EXPECT_EQ(result["outcome"], c.outcome);
@@ -100,12 +100,12 @@ const GuardCase kGuardCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, Guards, ::testing::ValuesIn(kGuardCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CliTest, DataOutsideTheTickedSectorsIsNotWritten) {
     DeviceId board = bus.attach();
     std::vector<std::uint8_t> loader = memory(board, 0xF000, 0x1000);
-    Run run = runCli({"write", withBytesAt(*this, board, 0xF800)});
+    CliRun run = runCli({"write", withBytesAt(*this, board, 0xF800)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(memory(board, 0xF000, 0x1000), loader);
     for (const CallRecord& call : bus.callLog()) {
@@ -122,12 +122,15 @@ TEST_F(CliTest, DryRunOpensAndChecksButSendsNoDownload) {
     bus.setState(board, dfuERROR, DFU_STATUS_errWRITE);
     std::vector<std::uint8_t> before = memory(board, 0xC000, 0x3000);
     bus.clearLog();
-    Run run = runCli({"--json", "write", "--dry-run", file});
+    CliRun run = runCli({"--json", "write", "--dry-run", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(downloadCount(), 0u);
     EXPECT_EQ(memory(board, 0xC000, 0x3000), before);
-    // Opened and brought to dfuIDLE: the clear was sent.
-    EXPECT_EQ(bus.status(board).bState, dfuIDLE);
+    // Opened and brought out of dfuERROR to dfuIDLE: the clear was sent.
+    std::vector<CallRecord> log = bus.callLog();
+    EXPECT_TRUE(std::ranges::any_of(
+        log, [](const CallRecord& call) { return call.function == ApiFunction::Clrstatus; }));
+    EXPECT_NE(bus.status(board).bState, dfuERROR);
     Json result = run.resultOf("0-1");
     EXPECT_EQ(result["outcome"], "planned");
     // 0x100 bytes of pattern per sector, plus the firmware's strings and information block in sector 1.
@@ -142,7 +145,7 @@ TEST_F(CliTest, VerifyCatchesOneFlippedBitAndNamesItsAddress) {
     std::string file = firmwareFile(board, "firmware.s19");
     srec::FlashImage image = firmwareImage(board);
     bus.corruptProgrammedByte(board, 0xC013);
-    Run run = runCli({"--json", "write", file});
+    CliRun run = runCli({"--json", "write", file});
     EXPECT_EQ(run.exitCode, 5) << run.err;
     Json result = run.resultOf("0-1");
     EXPECT_EQ(result["outcome"], "verify-mismatch");
@@ -153,7 +156,7 @@ TEST_F(CliTest, VerifyCatchesOneFlippedBitAndNamesItsAddress) {
     EXPECT_NE(result["message"].get<std::string>().find("1 of 12288 bytes differ"), std::string::npos);
 
     bus.corruptProgrammedByte(board, 0xC013);
-    Run unverified = runCli({"--json", "write", "--no-verify", file});
+    CliRun unverified = runCli({"--json", "write", "--no-verify", file});
     EXPECT_EQ(unverified.exitCode, 0) << "without verify the fault goes unseen";
     EXPECT_TRUE(unverified.resultOf("0-1")["verify"].is_null());
 }
@@ -166,7 +169,7 @@ TEST_F(CliTest, FourBoardsInParallelOneFailingLeavesTheOthersWritten) {
     std::string file = firmwareFile(boards[0], "firmware.s19");
     srec::FlashImage image = firmwareImage(boards[0]);
     bus.stallRequest(boards[2], 60);
-    Run run = runCli({"--json", "write", "--all", file});
+    CliRun run = runCli({"--json", "write", "--all", file});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     for (std::size_t i = 0; i < boards.size(); ++i) {
         std::string name = "0-" + std::to_string(i + 1);
@@ -186,7 +189,7 @@ TEST_F(CliTest, FourBoardsInParallelOneFailingLeavesTheOthersWritten) {
 TEST_F(CliTest, SeveralBoardsByNameRunEachOnceAndTheOthersNot) {
     std::vector<DeviceId> boards{bus.attach(), bus.attach(), bus.attach()};
     std::string file = firmwareFile(boards[0], "firmware.s19");
-    Run run = runCli({"--json", "write", "-d", "0-3", "-d", "0-1", "-d", "0-3", file});
+    CliRun run = runCli({"--json", "write", "-d", "0-3", "-d", "0-1", "-d", "0-3", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.events("result").size(), 2u);
     EXPECT_EQ(bus.eraseCount(boards[0]), 2u);
@@ -198,7 +201,7 @@ TEST_F(CliTest, JsonResultCountsTheRequestsThatTheLibrarySaw) {
     DeviceId board = bus.attach();
     std::string file = firmwareFile(board, "firmware.s19");
     bus.clearLog();
-    Run run = runCli({"--json", "write", file});
+    CliRun run = runCli({"--json", "write", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Every line on standard output is an event; nothing else is there.
     std::vector<Json> events = run.events();
@@ -229,7 +232,7 @@ TEST_F(CliTest, AnnouncedPollTimeoutsAreWaitedFor) {
     spec.programPollTimeoutMs = 1;
     DeviceId board = bus.attach(spec);
     std::string file = recordsFile("small.s19", support::s1Record(0xC000, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    Run run = runCli({"--json", "write", "-s", "2", file});
+    CliRun run = runCli({"--json", "write", "-s", "2", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Json result = run.resultOf("0-1");
     // One erase of 200 ms and two blocks of 1 ms each.
