@@ -2,34 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "srec/FlashImage.h"
 #include "support/Files.h"
 
 namespace clitest {
-
-using Json = nlohmann::json;
-
-// One run of the program: its exit status and what it wrote.
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-
-    // Standard output as JSON lines; fails the test when a line is not one JSON object.
-    std::vector<Json> events() const;
-    // The events of one kind.
-    std::vector<Json> events(const std::string& kind) const;
-    // The one result event of a board; fails the test when there is not exactly one.
-    Json resultOf(const std::string& board) const;
-};
-
-// Runs vondrel-cli in this process, on the simulated bus that the fixture has activated.
-CliRun runCli(const std::vector<std::string>& arguments);
 
 // Tests of vondrel-cli on the simulated bus: a fresh bus, a folder for files.
 // Its members are public: the tables of cases arrange their boards and files through it.
