@@ -53,6 +53,13 @@ const ExitCase kExitCases[] = {
          return oneBoard(t, {"erase", "-s", "3"});
      },
      2, "-s takes 1, 2"},
+    {"ReadFromTwoBoards",
+     [](CliTest& t) {
+         t.bus.attach();
+         t.bus.attach();
+         return std::vector<std::string>{"read", "-d", "0-1", "-d", "0-2", "-o", t.folder.file("x.s19")};
+     },
+     2, "--device: At Most 1"},
     {"SectorTwoOnAnEightKilobyteBoard",
      [](CliTest& t) {
          t.bus.attach(boardOf(8));
