@@ -11,10 +11,6 @@
 namespace cli {
 namespace {
 
-std::string sectorName(const SectorRange& range) {
-    return "sector " + std::to_string(static_cast<int>(range.sector));
-}
-
 std::uint64_t sizeOf(const std::vector<SectorRange>& sectors) {
     std::uint64_t bytes = 0;
     for (const SectorRange& range : sectors) {
@@ -128,11 +124,11 @@ void BoardJob::readSectors(const std::vector<SectorRange>& ticked) {
         for (std::uint32_t address = range.start; address < range.end(); address += device::kBlockSize) {
             flash::Block block{};
             if (!session_.upload(block, static_cast<std::uint16_t>(address))) {
-                fail("reading " + sectorName(range), static_cast<std::uint16_t>(address));
+                fail("reading " + nameOf(range), static_cast<std::uint16_t>(address));
             }
             std::ranges::copy(block, image->begin() + address);
             result_.bytes += block.size();
-            showProgress("reading " + sectorName(range), result_.bytes, total);
+            showProgress("reading " + nameOf(range), result_.bytes, total);
         }
     }
     session_.CloseDevice();
@@ -171,7 +167,7 @@ void BoardJob::program(const WritePlan& plan) {
     const std::uint64_t total = plan.byteCount();
     std::uint64_t programmed = 0;
     for (const WritePlan::SectorWork& sector : plan.work) {
-        const std::string name = sectorName(sector.range);
+        const std::string name = nameOf(sector.range);
         showProgress("erasing " + name, programmed, total);
         enterIdle("erasing " + name);
         if (!primitives_.EraseSector(static_cast<std::uint8_t>(sector.range.sector))) {
@@ -205,11 +201,11 @@ void BoardJob::verify(const std::vector<SectorRange>& ticked) {
             flash::Block block{};
             auto blockAddress = static_cast<std::uint16_t>(address);
             if (!session_.upload(block, blockAddress)) {
-                fail("verifying " + sectorName(range), blockAddress);
+                fail("verifying " + nameOf(range), blockAddress);
             }
             outcome.compare(blockAddress, block.data(), block.size(), request_.image->bytes);
             result_.bytes += block.size();
-            showProgress("verifying " + sectorName(range), outcome.bytesCompared, total);
+            showProgress("verifying " + nameOf(range), outcome.bytesCompared, total);
         }
     }
     session_.CloseDevice();
@@ -228,7 +224,7 @@ void BoardJob::verify(const std::vector<SectorRange>& ticked) {
 void BoardJob::erase(const std::vector<SectorRange>& ticked) {
     openBoard();
     for (const SectorRange& range : ticked) {
-        const std::string name = sectorName(range);
+        const std::string name = nameOf(range);
         showProgress("erasing " + name, 0, 0);
         enterIdle("erasing " + name);
         if (!primitives_.EraseSector(static_cast<std::uint8_t>(range.sector))) {

@@ -25,11 +25,6 @@ struct BoardInformation {
     SectorMap sectors;
 };
 
-// A failed library call, for the result's error details.
-struct FailedCall {
-    dfu::Result result;
-};
-
 // How one board's command ended, and what it cost.
 struct BoardResult {
     std::string board;

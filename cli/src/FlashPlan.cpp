@@ -9,10 +9,6 @@ namespace {
 // The DeviceInfoBlock is read in one transfer of a block's length.
 constexpr std::size_t kDeviceInfoBlockLength = device::kBlockSize;
 
-std::string sectorName(const SectorRange& range) {
-    return "sector " + std::to_string(static_cast<int>(range.sector));
-}
-
 bool givesAny(const LoadedImage& image, const SectorRange& range) {
     for (std::uint32_t address = range.start; address < range.end(); ++address) {
         if (image.given[address]) {
@@ -50,6 +46,10 @@ std::optional<std::string> outsideWarning(const std::vector<SectorRange>& ticked
 }
 
 }  // namespace
+
+std::string nameOf(const SectorRange& range) {
+    return "sector " + std::to_string(static_cast<int>(range.sector));
+}
 
 std::optional<SectorChoice> parseSectors(const std::string& text) {
     if (text == "1") {
@@ -96,9 +96,9 @@ std::size_t WritePlan::byteCount() const {
 std::string WritePlan::describe() const {
     std::string text;
     for (const SectorWork& sector : work) {
-        text += (text.empty() ? "" : "; ") + sectorName(sector.range) + " (" +
-                hexAddress(sector.range.start) + "-" + hexAddress(sector.range.end() - 1) +
-                "): erase, program " + std::to_string(sector.blocks.size()) + " blocks (" +
+        text += (text.empty() ? "" : "; ") + nameOf(sector.range) + " (" + hexAddress(sector.range.start) +
+                "-" + hexAddress(sector.range.end() - 1) + "): erase, program " +
+                std::to_string(sector.blocks.size()) + " blocks (" +
                 std::to_string(sector.blocks.size() * device::kBlockSize) + " bytes)";
     }
     return text;

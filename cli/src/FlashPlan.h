@@ -30,6 +30,9 @@ struct SectorRange {
     bool holds(std::uint32_t address) const { return address >= start && address < end(); }
 };
 
+// "sector 1"
+std::string nameOf(const SectorRange& range);
+
 // The board's sectors as its device information gives them: sector 1, and sector 2 when the flash has
 // one.
 struct SectorMap {

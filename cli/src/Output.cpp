@@ -85,22 +85,6 @@ Json resultJson(const BoardResult& result) {
 
 }  // namespace
 
-const char* commandName(Command command) {
-    switch (command) {
-        case Command::Info:
-            return "info";
-        case Command::Read:
-            return "read";
-        case Command::Write:
-            return "write";
-        case Command::Verify:
-            return "verify";
-        case Command::Erase:
-            return "erase";
-    }
-    return "?";
-}
-
 Output::Output(std::ostream& out, std::ostream& err, OutputMode mode) : out_(out), err_(err), mode_(mode) {}
 
 Output::~Output() {
