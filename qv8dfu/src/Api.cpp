@@ -1,4 +1,5 @@
-// The eleven C functions of uQV8DFU.h. Each hands its arguments to the library's one state object.
+// The C functions of uQV8DFU.h (the eleven, and QVDFU_GetPortPath). Each hands its arguments to the
+// library's one state object.
 #include "Library.h"
 #include "uQV8DFU.h"
 
