@@ -1,5 +1,6 @@
 // Each command's main path and its failures, as exit codes and messages, on the simulated bus.
 #include <functional>
+#include <sstream>
 
 #include "CliFixture.h"
 #include "srec/S19Reader.h"
@@ -120,6 +121,14 @@ const ExitCase kExitCases[] = {
          return std::vector<std::string>{"write", file};
      },
      1, "QVDFU_ERROR_STALL"},
+    {"BoardUnpluggedWhileWriting",
+     [](CliTest& t) {
+         qv8dfu::sim::DeviceId board = t.bus.attach();
+         std::string file = t.firmwareFile(board, "firmware.s19");
+         t.bus.vanishAfter(board, 30);
+         return std::vector<std::string>{"write", file};
+     },
+     1, "QVDFU_ERROR_DEVICE_GONE: The device was unplugged or reset while in use. Plug it in again"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, ExitCodes, ::testing::ValuesIn(kExitCases),
@@ -247,6 +256,50 @@ TEST_F(CliTest, AFailureNamesTheBoardTheAddressTheCallAndItsCode) {
     EXPECT_NE(result["message"].get<std::string>().find("programming sector 1 failed at E008h"),
               std::string::npos)
         << result["message"];
+}
+
+TEST_F(CliTest, TextOutputEndsWithATableOfBoardsAndQuietLeavesItOut) {
+    qv8dfu::sim::DeviceId board = bus.attach();
+    bus.attach();
+    std::string file = firmwareFile(board, "firmware.s19");
+    CliRun run = runCli({"write", "--all", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> words;
+    for (std::string word; lines >> word;) {
+        words.push_back(word);
+    }
+    ASSERT_EQ(words.size(), 12u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 4),
+              (std::vector<std::string>{"board", "result", "seconds", "KiB/s"}));
+    EXPECT_EQ(words[4], "0-1");
+    EXPECT_EQ(words[5], "done");
+    EXPECT_EQ(words[8], "0-2");
+    EXPECT_EQ(words[9], "done");
+    EXPECT_TRUE(run.err.empty()) << "no progress lines where standard error is not a terminal: " << run.err;
+
+    CliRun quiet = runCli({"--quiet", "write", "--all", file});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_TRUE(quiet.out.empty()) << quiet.out;
+}
+
+TEST_F(CliTest, JsonProgressFollowsThePhasesOfAWrite) {
+    qv8dfu::sim::DeviceId board = bus.attach();
+    std::string file = firmwareFile(board, "firmware.s19");
+    CliRun run = runCli({"--json", "write", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> phases;
+    for (const Json& progress : run.events("progress")) {
+        EXPECT_EQ(progress["board"], "0-1");
+        EXPECT_LE(progress["done"].get<int>(), progress["total"].get<int>()) << progress;
+        if (phases.empty() || phases.back() != progress["phase"]) {
+            phases.push_back(progress["phase"]);
+        }
+    }
+    EXPECT_EQ(phases,
+              (std::vector<std::string>{"reading information", "erasing sector 1", "programming sector 1",
+                                        "erasing sector 2", "programming sector 2", "verifying sector 1",
+                                        "verifying sector 2", "done"}));
 }
 
 }  // namespace
