@@ -80,6 +80,9 @@ std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
 ExitCode runList(Output& output) {
     ExitCode exitCode = ExitCode::Done;
     std::vector<Board> boards = attachedBoards(output, exitCode);
+    if (boards.empty() && exitCode == ExitCode::Done) {
+        output.warning("", "no DFU loader is attached");
+    }
     for (const Board& board : boards) {
         output.board(board, nullptr);
     }

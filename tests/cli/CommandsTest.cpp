@@ -150,6 +150,13 @@ TEST_F(CliTest, ListPrintsEveryLoaderWithItsPortPathAndLeavesOutOtherDevices) {
     EXPECT_EQ(boards[0]["vendor_id"], 0x7A0D);
 }
 
+TEST_F(CliTest, ListWithoutBoardsSaysSoAndSucceeds) {
+    CliRun run = runCli({"list"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err, "warning: no DFU loader is attached\n");
+}
+
 TEST_F(CliTest, PortPathStaysWithThePortAcrossAReplug) {
     qv8dfu::sim::DeviceId first = bus.attach();
     bus.attach();
