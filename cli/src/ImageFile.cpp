@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "srec/FileError.h"
 #include "srec/S19Reader.h"
@@ -28,10 +30,40 @@ std::string lowerCaseExtension(const std::string& path) {
     return extension;
 }
 
-// S-record files through the window's reader: S0 skipped, S1 data, S9 end. The reader fills the image
-// with 0xFF and keeps no address map, so a byte counts as given when it is not 0xFF: an erased byte in
-// the file is not told apart from a byte the file leaves out, which changes neither what is programmed
-// (blank blocks are skipped) nor what is verified (both must read 0xFF).
+// The value of the two hexadecimal digits at text[position].
+unsigned hexByteAt(const std::string& text, std::size_t position) {
+    return static_cast<unsigned>(std::stoul(text.substr(position, 2), nullptr, 16));
+}
+
+// Marks the addresses that the S1 records of a text give, framing the records as the window's reader
+// does: separators (space, CR, LF) between records, an S0 record up to the next separator, S1 records
+// by their byte count, the end at S9. Only for a text that the reader has accepted.
+void markGivenAddresses(const std::string& text, LoadedImage& image) {
+    auto isSeparator = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+    std::size_t position = 0;
+    for (;;) {
+        while (position < text.size() && isSeparator(text[position])) {
+            ++position;
+        }
+        if (position + 2 > text.size() || text[position + 1] == '9') {
+            return;
+        }
+        if (text[position + 1] == '0') {
+            while (position < text.size() && !isSeparator(text[position++])) {
+            }
+            continue;
+        }
+        // S1: the byte count covers two address bytes, the data and the checksum.
+        const unsigned count = hexByteAt(text, position + 2);
+        const unsigned address = hexByteAt(text, position + 4) << 8 | hexByteAt(text, position + 6);
+        for (unsigned offset = 0; offset + 3 < count && address + offset < image.given.size(); ++offset) {
+            image.given[address + offset] = true;
+        }
+        position += 4 + 2 * std::size_t{count};
+    }
+}
+
+// S-record files through the window's reader: S0 skipped, S1 data, S9 end.
 LoadedImage loadSRecords(const std::string& path) {
     LoadedImage image;
     KeepFault fault;
@@ -42,9 +74,12 @@ LoadedImage loadSRecords(const std::string& path) {
     } catch (const srec::FileError& error) {
         throw ImageFileError(error.what());
     }
-    for (std::size_t address = 0; address < image.bytes.size(); ++address) {
-        image.given[address] = image.bytes[address] != 0xFF;
+    std::ifstream file(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file && !file.eof()) {
+        throw ImageFileError("Cannot read file " + path);
     }
+    markGivenAddresses(text, image);
     return image;
 }
 

@@ -83,6 +83,24 @@ const GuardCase kGuardCases[] = {
          return std::vector<std::string>{"--force", file[0]};
      },
      0, "done", "written anyway", true},
+    {"InformationBlockWithErasedBytesIsCarried",
+     [](CliTest& t, DeviceId board) {
+         // A block whose last byte is FFh, as on boards that leave it erased.
+         srec::FlashImage image = t.firmwareImage(board);
+         image[0xEFFA] = 0xFF;
+         std::string path = t.folder.file("erased-byte.s19");
+         srec::WriteS19File(image, path, 0xC000, 0x3000);
+         return std::vector<std::string>{path};
+     },
+     0, "done", "", true},
+    {"InformationBlockCutShort",
+     [](CliTest& t, DeviceId board) {
+         srec::FlashImage image = t.firmwareImage(board);
+         std::vector<std::uint8_t> seven(image.begin() + 0xEFF3, image.begin() + 0xEFFA);
+         return std::vector<std::string>{t.recordsFile(
+             "seven.s19", support::s1Record(0xE000, {1, 2, 3}) + support::s1Record(0xEFF3, seven))};
+     },
+     1, "refused", "information block at EFF3h", false},
     {"SectorTwoAloneNeedsNoInformationBlock",
      [](CliTest& t, DeviceId) {
          auto file = sector2Only(t);
