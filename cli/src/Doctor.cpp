@@ -6,9 +6,9 @@
 namespace cli {
 namespace {
 
-const std::string kInstallRule =
-    std::string("sudo install -m 644 ") + kUdevRuleName +
-    " /etc/udev/rules.d/ && sudo udevadm control --reload, then replug the board";
+const std::string kInstallRule = std::string("install the vondrel package, or copy ") + kUdevRuleName +
+                                 " (packaging/ in the sources) to /etc/udev/rules.d; then run 'sudo udevadm "
+                                 "control --reload' and replug the board";
 
 Finding usbStackFinding(const SystemFacts::UsbStack& usb) {
     if (!usb.started) {
