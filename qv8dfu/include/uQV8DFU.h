@@ -2,7 +2,8 @@
  * uQV8DFU.h: the C interface of libqv8dfu, the device library that carries USB DFU 1.0 requests to the
  * DFU loader of a microcontroller (USB product ID 0xDF11).
  *
- * Eleven functions, C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
+ * Eleven functions, and QVDFU_GetPortPath beside them for programs that name boards by their USB port;
+ * C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
  * failure codes below. No function raises, exits or keeps a pointer it was given; a bad argument gives
  * QVDFU_ERROR_INVALID_ARGUMENT, never a crash. The library writes to standard error once only: the
  * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE).
@@ -187,6 +188,15 @@ QVDFU_API uint32_t QVDFU_GetDeviceDescriptor(uint32_t index, uint8_t* descriptor
  * bufferLength bytes with its terminator. buffer is left untouched on failure. String index 0 is the
  * language table, not a string: QVDFU_ERROR_INVALID_ARGUMENT. */
 QVDFU_API uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* buffer, uint32_t bufferLength);
+
+/* Copies where the device with this index is plugged in into buffer, as a zero-terminated string cut to
+ * fit bufferLength bytes with its terminator: the bus number, a hyphen, then the port numbers from the
+ * root hub down separated by dots ("1-4.2", as the kernel names USB devices). A board plugged out and in
+ * again on the same port gets the same path. On the simulated loader the bus is 0 and the port the
+ * lowest one free when the device was attached ("0-1", "0-2", ...). Returns QVDFU_SUCCESS,
+ * QVDFU_ERROR_INVALID_ARGUMENT (null buffer, bufferLength 0), QVDFU_ERROR_NO_SUCH_DEVICE, or the failure
+ * of looking at the device. buffer is left untouched on failure. */
+QVDFU_API uint32_t QVDFU_GetPortPath(uint32_t index, char* buffer, uint32_t bufferLength);
 
 /* Opens the device with this index and claims its DFU interface; writes a non-zero handle into *handle.
  * On failure *handle is set to 0. */

@@ -1,4 +1,5 @@
-// The eleven C functions of uQV8DFU.h. Each hands its arguments to the library's one state object.
+// The C functions of uQV8DFU.h (the eleven, and QVDFU_GetPortPath). Each hands its arguments to the
+// library's one state object.
 #include "Library.h"
 #include "uQV8DFU.h"
 
@@ -22,6 +23,10 @@ uint32_t QVDFU_GetDeviceDescriptor(uint32_t index, uint8_t* descriptor) {
 uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* buffer,
                                    uint32_t bufferLength) {
     return Library::instance().getStringDescriptor(index, stringIndex, buffer, bufferLength);
+}
+
+uint32_t QVDFU_GetPortPath(uint32_t index, char* buffer, uint32_t bufferLength) {
+    return Library::instance().getPortPath(index, buffer, bufferLength);
 }
 
 uint32_t QVDFU_Open(uint32_t index, uint32_t* handle) {

@@ -285,6 +285,35 @@ std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t st
     });
 }
 
+std::uint32_t Library::getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) {
+    // Not one of the eleven functions: it is neither logged nor open to injected call faults.
+    try {
+        std::lock_guard lock(mutex_);
+        if (!ready()) {
+            return QVDFU_ERROR_NOT_AVAILABLE;
+        }
+        if (buffer == nullptr || bufferLength == 0) {
+            return QVDFU_ERROR_INVALID_ARGUMENT;
+        }
+        DeviceKey key = 0;
+        if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
+            return result;
+        }
+        std::string path;
+        if (TransportError error = transport_->portPath(key, path); error != TransportError::None) {
+            return resultCode(error, DeviceRole::Listed);
+        }
+        std::size_t length = std::min<std::size_t>(path.size(), bufferLength - 1);
+        std::memcpy(buffer, path.data(), length);
+        buffer[length] = '\0';
+        return QVDFU_SUCCESS;
+    } catch (const std::bad_alloc&) {
+        return QVDFU_ERROR_NO_MEMORY;
+    } catch (...) {
+        return QVDFU_ERROR_OTHER;
+    }
+}
+
 std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
     std::unique_lock lock(stateMutex_);
     if (handles_.size() >= QVDFU_MAX_OPEN_HANDLES) {

@@ -47,6 +47,7 @@ class Library {
     std::uint32_t getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor);
     std::uint32_t getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, char* buffer,
                                       std::uint32_t bufferLength);
+    std::uint32_t getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength);
     std::uint32_t open(std::uint32_t index, std::uint32_t* handle);
     std::uint32_t close(const std::uint32_t* handle);
     std::uint32_t upload(const std::uint32_t* handle, std::uint8_t* buffer, std::uint32_t length,

@@ -99,6 +99,11 @@ class Transport {
     virtual TransportError stringDescriptor(DeviceKey device, std::uint8_t index, std::uint16_t languageId,
                                             std::vector<std::uint8_t>& descriptor) = 0;
 
+    // Where the device is plugged in, as "BUS-PORT.PORT...": the bus number, then the port numbers from
+    // the root hub down (as the kernel names USB devices, for example "1-4.2"). The same for a device
+    // plugged out and in again on the same port, so that scripts can name a board by it.
+    virtual TransportError portPath(DeviceKey device, std::string& path) = 0;
+
     // Opens the device and claims interface interfaceNumber. Opening a device that is already open
     // through this transport is not asked for: the library shares one connection per device.
     virtual TransportError open(DeviceKey device, std::uint8_t interfaceNumber,

@@ -146,6 +146,19 @@ TransportError UsbTransport::stringDescriptor(DeviceKey device, std::uint8_t ind
     return TransportError::None;
 }
 
+TransportError UsbTransport::portPath(DeviceKey device, std::string& path) {
+    libusb_device* usbDevice = find(device);
+    if (usbDevice == nullptr) {
+        return TransportError::NoDevice;
+    }
+    const Position position = positionOf(usbDevice);
+    path = std::to_string(position.bus);
+    for (std::size_t tier = 0; tier < position.ports.size(); ++tier) {
+        path += (tier == 0 ? '-' : '.') + std::to_string(position.ports[tier]);
+    }
+    return TransportError::None;
+}
+
 TransportError UsbTransport::open(DeviceKey device, std::uint8_t interfaceNumber,
                                   std::unique_ptr<Connection>& connection) {
     libusb_device* usbDevice = find(device);

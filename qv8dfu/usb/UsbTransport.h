@@ -29,6 +29,7 @@ class UsbTransport final : public Transport {
     TransportError configurationDescriptor(DeviceKey device, std::vector<std::uint8_t>& descriptor) override;
     TransportError stringDescriptor(DeviceKey device, std::uint8_t index, std::uint16_t languageId,
                                     std::vector<std::uint8_t>& descriptor) override;
+    TransportError portPath(DeviceKey device, std::string& path) override;
     TransportError open(DeviceKey device, std::uint8_t interfaceNumber,
                         std::unique_ptr<Connection>& connection) override;
     TransportError startHotplug(HotplugCallback onChange) override;

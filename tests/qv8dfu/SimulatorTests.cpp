@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,52 @@ TEST_F(SimulatedBusTest, CountsOfZeroAndUnknownDevicesAreRefused) {
     DeviceSpec tooLarge;
     tooLarge.flashKb = 256;
     EXPECT_THROW(bus_.attach(tooLarge), std::invalid_argument);
+}
+
+TEST_F(SimulatedBusTest, ACorruptedByteIsFlippedOnceWhileTheDownloadSucceeds) {
+    open();
+    bus_.corruptProgrammedByte(device_, 0xC003);
+    const std::uint8_t key[] = {vondrel::kEraseUnlockKey[0], vondrel::kEraseUnlockKey[1]};
+    const std::uint8_t block[8] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    DfuStatus status;
+    ASSERT_EQ(QVDFU_Dnload(&handle_, key, 2, 0xFFFD), QVDFU_SUCCESS);
+    ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+    ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+    for (std::uint16_t address : {std::uint16_t{0xC000}, std::uint16_t{0xC008}}) {
+        ASSERT_EQ(QVDFU_Dnload(&handle_, block, 8, address), QVDFU_SUCCESS);
+        ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+        ASSERT_EQ(getstatus(status), QVDFU_SUCCESS);
+        EXPECT_EQ(status.bStatus, DFU_STATUS_OK);
+        EXPECT_EQ(status.bState, dfuDNLOAD_IDLE);
+    }
+    EXPECT_EQ(bus_.memory(device_, 0xC000, 8),
+              (std::vector<std::uint8_t>{0x10, 0x11, 0x12, 0x12, 0x14, 0x15, 0x16, 0x17}));
+    EXPECT_EQ(bus_.memory(device_, 0xC008, 8), std::vector<std::uint8_t>(block, block + 8));
+}
+
+TEST_F(SimulatedBusTest, PortPathsNameTheLowestFreePortOfBusZero) {
+    DeviceId second = bus_.attach();
+    bus_.attach();
+    bus_.detach(second);
+    bus_.attach();  // takes port 2 again, at index 2
+    std::uint32_t count = 0;
+    ASSERT_EQ(QVDFU_EnumGetNbDevices(&count, 0, 0), QVDFU_SUCCESS);
+    std::vector<std::string> paths;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        char path[16];
+        ASSERT_EQ(QVDFU_GetPortPath(index, path, sizeof path), QVDFU_SUCCESS);
+        paths.emplace_back(path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"0-1", "0-3", "0-2"}));
+
+    char cut[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(QVDFU_GetPortPath(0, cut, sizeof cut), QVDFU_SUCCESS);
+    EXPECT_STREQ(cut, "0-");
+    char untouched[4] = "abc";
+    EXPECT_EQ(QVDFU_GetPortPath(count, untouched, sizeof untouched), QVDFU_ERROR_NO_SUCH_DEVICE);
+    EXPECT_STREQ(untouched, "abc");
+    EXPECT_EQ(QVDFU_GetPortPath(0, nullptr, 8), QVDFU_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(QVDFU_GetPortPath(0, untouched, 0), QVDFU_ERROR_INVALID_ARGUMENT);
 }
 
 // --- devices that go away ---

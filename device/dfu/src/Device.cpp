@@ -35,22 +35,36 @@ Device::~Device() {
     }
 }
 
-Device::Device(Device&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+Device::Device(Device&& other) noexcept
+    : handle_(std::exchange(other.handle_, 0)), observer_(std::exchange(other.observer_, nullptr)) {}
 
 Device& Device::operator=(Device&& other) noexcept {
     if (this != &other) {
         Device closing(std::move(*this));
         handle_ = std::exchange(other.handle_, 0);
+        observer_ = std::exchange(other.observer_, nullptr);
     }
     return *this;
 }
 
+template <typename LibraryCall>
+Result Device::timed(Call call, LibraryCall libraryCall, const DfuStatus* status) {
+    if (observer_ == nullptr) {
+        return {libraryCall(), call};
+    }
+    auto start = std::chrono::steady_clock::now();
+    Result result{libraryCall(), call};
+    auto roundTrip = std::chrono::steady_clock::now() - start;
+    observer_->requestDone(result, roundTrip, result ? status : nullptr);
+    return result;
+}
+
 Result Device::open(std::uint32_t index) {
-    return {QVDFU_Open(index, &handle_), Call::Open};
+    return timed(Call::Open, [&] { return QVDFU_Open(index, &handle_); });
 }
 
 Result Device::close() {
-    Result result{QVDFU_Close(&handle_), Call::Close};
+    Result result = timed(Call::Close, [&] { return QVDFU_Close(&handle_); });
     if (result) {
         handle_ = 0;
     }
@@ -58,23 +72,26 @@ Result Device::close() {
 }
 
 Result Device::upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber) {
-    return {QVDFU_Upload(&handle_, buffer.data(), lengthOf(buffer.size()), blockNumber), Call::Upload};
+    return timed(Call::Upload,
+                 [&] { return QVDFU_Upload(&handle_, buffer.data(), lengthOf(buffer.size()), blockNumber); });
 }
 
 Result Device::dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber) {
-    return {QVDFU_Dnload(&handle_, data.data(), lengthOf(data.size()), blockNumber), Call::Dnload};
+    return timed(Call::Dnload,
+                 [&] { return QVDFU_Dnload(&handle_, data.data(), lengthOf(data.size()), blockNumber); });
 }
 
 Result Device::getStatus(DfuStatus& status) {
-    return {QVDFU_Getstatus(&handle_, &status), Call::Getstatus};
+    return timed(
+        Call::Getstatus, [&] { return QVDFU_Getstatus(&handle_, &status); }, &status);
 }
 
 Result Device::clrStatus() {
-    return {QVDFU_Clrstatus(&handle_), Call::Clrstatus};
+    return timed(Call::Clrstatus, [&] { return QVDFU_Clrstatus(&handle_); });
 }
 
 Result Device::abort() {
-    return {QVDFU_Abort(&handle_), Call::Abort};
+    return timed(Call::Abort, [&] { return QVDFU_Abort(&handle_); });
 }
 
 bool Device::stillAttached() {

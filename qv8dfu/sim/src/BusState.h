@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ApiHooks.h"
@@ -67,6 +68,8 @@ class BusState final : public ApiHooks {
     TransportError configurationDescriptor(DeviceKey device, std::vector<std::uint8_t>& descriptor) const;
     TransportError stringDescriptor(DeviceKey device, std::uint8_t index,
                                     std::vector<std::uint8_t>& descriptor) const;
+    // "0-PORT": bus 0, and the port that the device took when it was attached.
+    TransportError portPath(DeviceKey device, std::string& path) const;
     bool isAttached(DeviceKey device) const;
     // One control request to the device, with its latency and the device's injected faults.
     TransferResult transfer(DeviceKey device, const SetupPacket& setup, std::span<std::uint8_t> data);
@@ -75,6 +78,7 @@ class BusState final : public ApiHooks {
   private:
     struct Device {
         DeviceId id;
+        unsigned port;  // the lowest port free at attach time, from 1
         SimulatedLoader loader;
         unsigned stallCountdown = 0;              // stalls the request that brings it to 0
         std::optional<unsigned> vanishCountdown;  // unplugged when it reaches 0
@@ -95,6 +99,7 @@ class BusState final : public ApiHooks {
     Device* find(DeviceKey device) const;
     // Removes the device; returns the hot-plug callback to call once the lock is released.
     HotplugCallback detachLocked(DeviceId device);
+    unsigned lowestFreePortLocked() const;
     // The time by which a request that starts now must be answered.
     platform::Clock::Duration scheduleRequest(Device& device, platform::Clock::Duration now);
     void wait(platform::Clock& clock, platform::Clock::Duration deadline) const;

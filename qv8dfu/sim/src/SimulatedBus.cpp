@@ -64,12 +64,13 @@ void BusState::reset() {
 }
 
 DeviceId BusState::attach(const DeviceSpec& spec) {
-    auto device = std::make_unique<Device>(Device{0, SimulatedLoader(spec), 0, std::nullopt, {}});
+    auto device = std::make_unique<Device>(Device{0, 0, SimulatedLoader(spec), 0, std::nullopt, {}});
     HotplugCallback onChange;
     DeviceId id = 0;
     {
         std::lock_guard lock(mutex_);
         id = device->id = nextId_++;
+        device->port = lowestFreePortLocked();
         if (spec.dfuInterface) {
             onChange = onChange_;
         }
@@ -94,6 +95,16 @@ HotplugCallback BusState::detachLocked(DeviceId device) {
     std::erase_if(devices_,
                   [device](const std::unique_ptr<Device>& attached) { return attached->id == device; });
     return watched ? onChange_ : nullptr;
+}
+
+unsigned BusState::lowestFreePortLocked() const {
+    // A device plugged out and in again takes the port it left, as a board on the same hub port would.
+    unsigned port = 1;
+    while (std::any_of(devices_.begin(), devices_.end(),
+                       [port](const std::unique_ptr<Device>& attached) { return attached->port == port; })) {
+        ++port;
+    }
+    return port;
 }
 
 void BusState::notify(const HotplugCallback& onChange, HotplugEvent event) {
@@ -261,6 +272,16 @@ TransportError BusState::stringDescriptor(DeviceKey device, std::uint8_t index,
     return TransportError::None;
 }
 
+TransportError BusState::portPath(DeviceKey device, std::string& path) const {
+    std::lock_guard lock(mutex_);
+    Device* found = find(device);
+    if (found == nullptr) {
+        return TransportError::NoDevice;
+    }
+    path = "0-" + std::to_string(found->port);
+    return TransportError::None;
+}
+
 bool BusState::isAttached(DeviceKey device) const {
     std::lock_guard lock(mutex_);
     return find(device) != nullptr;
@@ -394,6 +415,10 @@ void SimulatedBus::stallRequest(DeviceId device, unsigned n) {
 
 void SimulatedBus::vanishAfter(DeviceId device, unsigned n) {
     state_.vanishAfter(device, n);
+}
+
+void SimulatedBus::corruptProgrammedByte(DeviceId device, std::uint16_t address) {
+    state_.withLoader(device, [&](SimulatedLoader& loader) { loader.corruptProgrammedByte(address); });
 }
 
 std::vector<CallRecord> SimulatedBus::callLog() const {

@@ -316,6 +316,10 @@ void SimulatedLoader::complete(const Operation& operation) {
         ++eraseCount_;
     } else {
         poke(operation.first, operation.bytes);
+        if (corruptAddress_ && *corruptAddress_ >= operation.first && *corruptAddress_ <= operation.last) {
+            memory_[*corruptAddress_] ^= 0x01;
+            corruptAddress_.reset();
+        }
     }
 }
 

@@ -47,6 +47,10 @@ class SimulatedTransport final : public Transport {
         return bus_.stringDescriptor(device, index, descriptor);
     }
 
+    TransportError portPath(DeviceKey device, std::string& path) override {
+        return bus_.portPath(device, path);
+    }
+
     TransportError open(DeviceKey device, std::uint8_t interfaceNumber,
                         std::unique_ptr<Connection>& connection) override {
         if (!bus_.isAttached(device)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -19,6 +20,17 @@ Result handleDeviceChange(std::uint32_t wParam, std::uint32_t lParam);
 Result getDeviceDescriptor(std::uint32_t index, DeviceDescriptorBytes& descriptor);
 // Fills text with the zero-terminated string, cut to fit.
 Result getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, std::span<char> text);
+
+// Told of every request that a Device makes, for statistics: the result, how long the call took, and for
+// a successful status read the status. Called on the thread that made the request.
+class RequestObserver {
+  public:
+    virtual void requestDone(const Result& result, std::chrono::nanoseconds roundTrip,
+                             const DfuStatus* status) = 0;
+
+  protected:
+    ~RequestObserver() = default;
+};
 
 // One device opened through the library, owned by this object: the object that opened it is the only
 // one that sends it requests, and closes it, silently, when it goes if no close has succeeded before.
@@ -54,8 +66,17 @@ class Device {
     // between the steps of a long wait.
     bool stillAttached();
 
+    // From now on tells observer of every call this object makes (open and close included); null stops.
+    // The observer must outlive the calls; it moves with the device.
+    void observe(RequestObserver* observer) { observer_ = observer; }
+
   private:
+    // Makes one library call and tells the observer, if any.
+    template <typename LibraryCall>
+    Result timed(Call call, LibraryCall libraryCall, const DfuStatus* status = nullptr);
+
     std::uint32_t handle_ = 0;
+    RequestObserver* observer_ = nullptr;
 };
 
 }  // namespace dfu

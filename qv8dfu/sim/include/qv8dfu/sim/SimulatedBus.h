@@ -115,6 +115,9 @@ class QV8DFU_SIM_API SimulatedBus {
     void stallRequest(DeviceId device, unsigned n);
     // The device is unplugged right after it has answered n further requests (n = 0: at once).
     void vanishAfter(DeviceId device, unsigned n);
+    // The next download that programs this address stores the byte with its lowest bit flipped, and the
+    // device still reports success: a fault that only reading the flash back reveals.
+    void corruptProgrammedByte(DeviceId device, std::uint16_t address);
 
     // Every library call since activate() or clearLog(), in order.
     std::vector<CallRecord> callLog() const;

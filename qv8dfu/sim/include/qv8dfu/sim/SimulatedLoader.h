@@ -90,6 +90,9 @@ class QV8DFU_SIM_API SimulatedLoader {
     // Stalls a request on behalf of the bus: the device enters dfuERROR with errSTALLEDPKT.
     void stall();
     unsigned eraseCount() const { return eraseCount_; }
+    // A flash fault: the next time a download programs this address, the byte stored there has its lowest
+    // bit flipped, while the device reports the download as done.
+    void corruptProgrammedByte(std::uint16_t address) { corruptAddress_ = address; }
 
     // The first address of the flash.
     std::uint16_t flashStart() const { return flashStart_; }
@@ -132,6 +135,7 @@ class QV8DFU_SIM_API SimulatedLoader {
     std::optional<Operation> operation_;
     Time busyUntil_{};
     unsigned eraseCount_ = 0;
+    std::optional<std::uint16_t> corruptAddress_;
 };
 
 }  // namespace qv8dfu::sim

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <algorithm>
+
+namespace cli {
+
+// What the program's exit status tells a script. The numbers are part of the program's interface:
+// --help, the README and the manual page list them.
+enum class ExitCode {
+    Done = 0,
+    OperationFailed = 1,   // a request, an erase, programming or a read failed on a board
+    Usage = 2,             // the command line is wrong
+    FileError = 3,         // a file cannot be opened, read, parsed, created or written
+    BoardUnavailable = 4,  // no board, a selection that matches none or several, access denied, busy
+    VerifyMismatch = 5,    // the flash differs from the file
+};
+
+// Several boards end with the highest of their codes.
+inline ExitCode worse(ExitCode a, ExitCode b) {
+    return std::max(a, b);
+}
+
+inline int exitStatus(ExitCode code) {
+    return static_cast<int>(code);
+}
+
+// The text that --help shows under the options.
+inline constexpr const char* kExitCodeHelp =
+    "Exit codes (several boards: the highest code of any board):\n"
+    "  0  done\n"
+    "  1  an operation failed on a board\n"
+    "  2  usage error\n"
+    "  3  file error (cannot open, read, parse, create or write)\n"
+    "  4  board not available (none, the selection matches none or several, access denied, busy)\n"
+    "  5  verify found a difference\n";
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ostream>
+#include <span>
+
+#include "platform/Clock.h"
+
+namespace cli {
+
+// What the program runs with besides its arguments: the clock it sleeps on, and whether standard error
+// is a terminal (progress lines are drawn only there).
+struct ProgramEnvironment {
+    platform::Clock& clock;
+    bool errorIsTerminal = false;
+};
+
+// vondrel-cli: parses the arguments (the program's name first), runs the command, writes to out and
+// err, and returns the exit status (see ExitCode).
+int runProgram(std::span<const char* const> arguments, std::ostream& out, std::ostream& err,
+               const ProgramEnvironment& environment);
+
+}  // namespace cli

@@ -1,0 +1,128 @@
+#include "BoardList.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "device/LoaderFacts.h"
+#include "dfu/Device.h"
+#include "uQV8DFU.h"
+
+namespace cli {
+namespace {
+
+// The longest USB string descriptor (126 characters) and any port path fit.
+constexpr std::size_t kTextBufferLength = 256;
+
+// USB 2.0 standard device descriptor: little-endian fields at these offsets.
+constexpr std::size_t kIdVendorOffset = 8;
+constexpr std::size_t kIdProductOffset = 10;
+constexpr std::size_t kIProductOffset = 15;
+constexpr std::size_t kISerialNumberOffset = 16;
+
+std::uint16_t wordAt(const dfu::DeviceDescriptorBytes& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset + 1] << 8 | bytes[offset]);
+}
+
+// A string descriptor's text, or empty when the board has none or does not give it.
+std::string stringOf(std::uint32_t index, std::uint8_t stringIndex) {
+    if (stringIndex == 0) {
+        return {};
+    }
+    std::array<char, kTextBufferLength> text{};
+    if (!dfu::getStringDescriptor(index, stringIndex, text)) {
+        return {};
+    }
+    return {text.data(), strnlen(text.data(), text.size())};
+}
+
+std::string vendorText(std::uint16_t vendorId) {
+    char text[sizeof "(VID=FFFFh)"];
+    std::snprintf(text, sizeof text, "(VID=%04Xh)", static_cast<unsigned>(vendorId));
+    return text;
+}
+
+}  // namespace
+
+BoardListing listBoards() {
+    BoardListing listing;
+    std::uint32_t count = 0;
+    if (dfu::Result result = dfu::enumGetNbDevices(count, 0, 0); !result) {
+        listing.failure = result;
+        return listing;
+    }
+    for (std::uint32_t index = 0; index < count; ++index) {
+        dfu::DeviceDescriptorBytes descriptor{};
+        if (!dfu::getDeviceDescriptor(index, descriptor) ||
+            wordAt(descriptor, kIdProductOffset) != device::kDfuProductId) {
+            // A device that went away since the count, or another kind of DFU device: not a board here.
+            continue;
+        }
+        std::array<char, kTextBufferLength> path{};
+        if (QVDFU_GetPortPath(index, path.data(), static_cast<std::uint32_t>(path.size())) != QVDFU_SUCCESS) {
+            continue;
+        }
+        listing.boards.push_back(Board{index, path.data(), stringOf(index, descriptor[kISerialNumberOffset]),
+                                       stringOf(index, descriptor[kIProductOffset]),
+                                       wordAt(descriptor, kIdVendorOffset)});
+    }
+    return listing;
+}
+
+BoardSelection selectBoards(const std::vector<Board>& attached, const std::vector<std::string>& selectors,
+                            bool all) {
+    BoardSelection selection;
+    if (attached.empty()) {
+        selection.error =
+            "no DFU loader is attached (is the board in its loader? 'vondrel-cli doctor' helps)";
+        return selection;
+    }
+    if (all) {
+        selection.boards = attached;
+        return selection;
+    }
+    if (selectors.empty()) {
+        if (attached.size() > 1) {
+            selection.error = std::to_string(attached.size()) +
+                              " loaders are attached: name one with -d BOARD, several with -d each, or "
+                              "use --all:\n" +
+                              describeBoards(attached);
+            return selection;
+        }
+        selection.boards = attached;
+        return selection;
+    }
+    std::set<std::uint32_t> taken;
+    for (const std::string& selector : selectors) {
+        std::vector<const Board*> matches;
+        for (const Board& board : attached) {
+            if (board.portPath == selector || (!board.serial.empty() && board.serial == selector)) {
+                matches.push_back(&board);
+            }
+        }
+        if (matches.size() != 1) {
+            selection.boards.clear();
+            selection.error = "-d " + selector + " matches " +
+                              (matches.empty() ? std::string("no board") : "several boards") +
+                              "; the attached loaders are:\n" + describeBoards(attached);
+            return selection;
+        }
+        // A board named twice (by port and by serial) runs once.
+        if (taken.insert(matches.front()->deviceIndex).second) {
+            selection.boards.push_back(*matches.front());
+        }
+    }
+    return selection;
+}
+
+std::string describeBoards(const std::vector<Board>& boards) {
+    std::string text;
+    for (const Board& board : boards) {
+        text += "  " + board.portPath + "  serial " + (board.serial.empty() ? "-" : board.serial) + "  " +
+                board.product + " " + vendorText(board.vendorId) + "\n";
+    }
+    return text;
+}
+
+}  // namespace cli

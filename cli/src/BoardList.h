@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dfu/Calls.h"
+
+namespace cli {
+
+// One attached DFU loader as the command line names it.
+struct Board {
+    std::uint32_t deviceIndex = 0;  // the library's enumeration index
+    std::string portPath;           // "1-4.2": stable across replugs on the same port
+    std::string serial;             // empty when the board has no serial number string
+    std::string product;
+    std::uint16_t vendorId = 0;
+
+    // How the board is named in output: its port path.
+    const std::string& name() const { return portPath; }
+};
+
+// The attached loaders (USB product ID DF11h, as the window lists them), or the failed library call.
+struct BoardListing {
+    std::vector<Board> boards;
+    std::optional<dfu::Result> failure;
+};
+BoardListing listBoards();
+
+// The boards that the command runs on: each -d selector names one board by its port path or its serial
+// number; --all takes every board; with neither there must be exactly one board.
+struct BoardSelection {
+    std::vector<Board> boards;
+    std::string error;  // why the selection failed: then boards is empty
+};
+BoardSelection selectBoards(const std::vector<Board>& attached, const std::vector<std::string>& selectors,
+                            bool all);
+
+// One line per board for messages that list them: "  1-4.2  serial 0042  Vondrel Demo Board (VID=7A0Dh)".
+std::string describeBoards(const std::vector<Board>& boards);
+
+}  // namespace cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FlashPlan.h"
+#include "RequestStats.h"
+#include "cli/ExitCode.h"
+#include "dfu/Calls.h"
+
+namespace cli {
+
+// The commands that run on boards.
+enum class Command { Info, Read, Write, Verify, Erase };
+const char* commandName(Command command);
+
+// What the board says about itself (info).
+struct BoardInformation {
+    std::string product;
+    std::string version;
+    std::string flashSize;  // as the board reports it: "16kb"
+    SectorMap sectors;
+};
+
+// How one board's command ended, and what it cost.
+struct BoardResult {
+    std::string board;
+    Command command = Command::Info;
+    ExitCode exitCode = ExitCode::Done;
+    // "done", "planned" (--dry-run), "refused" (a guard), "failed", "unavailable", "verify-mismatch"
+    std::string outcome = "done";
+    std::string message;  // empty when done; otherwise what failed and what to do
+    std::optional<dfu::Result> failedCall;
+    std::optional<std::uint16_t> failedAddress;
+
+    std::uint64_t bytes = 0;  // flash bytes programmed plus flash bytes read (information excluded)
+    double seconds = 0;
+    std::array<std::uint64_t, dfu::kCallCount> requests{};
+    RoundTrips roundTrips;
+    double announcedPollMs = 0;
+    double waitedMs = 0;
+
+    std::optional<VerifyOutcome> verify;
+    std::optional<BoardInformation> information;
+    std::optional<std::string> plan;  // --dry-run
+
+    double kibPerSecond() const { return seconds > 0 ? static_cast<double>(bytes) / 1024.0 / seconds : 0; }
+};
+
+}  // namespace cli

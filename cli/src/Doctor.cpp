@@ -1,0 +1,102 @@
+#include "Doctor.h"
+
+#include "LibraryCodes.h"
+#include "uQV8DFU.h"
+
+namespace cli {
+namespace {
+
+const std::string kInstallRule = std::string("install the vondrel package, or copy ") + kUdevRuleName +
+                                 " (packaging/ in the sources) to /etc/udev/rules.d; then run 'sudo udevadm "
+                                 "control --reload' and replug the board";
+
+Finding usbStackFinding(const SystemFacts::UsbStack& usb) {
+    if (!usb.started) {
+        return {"libusb", false, "libusb does not start: " + usb.detail,
+                "install the package libusb-1.0-0; in a container, give it /dev/bus/usb"};
+    }
+    return {"libusb", true, usb.detail, ""};
+}
+
+Finding hotplugFinding(const SystemFacts::UsbStack& usb) {
+    if (usb.started && !usb.hotplug) {
+        return {"hot-plug", false,
+                "libusb offers no hot-plug events: boards plugged in later are not noticed",
+                "run with udev (not in a minimal container), or run the command again after plugging in"};
+    }
+    return {"hot-plug", usb.started,
+            usb.started ? "libusb reports devices plugged in and out" : "no USB stack",
+            usb.started ? "" : "see the libusb line"};
+}
+
+Finding ruleFinding(const SystemFacts& facts) {
+    if (!facts.rulesWhereUdevReads.empty()) {
+        return {"udev rule", true, "installed: " + facts.rulesWhereUdevReads.front(), ""};
+    }
+    if (!facts.rulesElsewhere.empty()) {
+        return {"udev rule", false,
+                "installed at " + facts.rulesElsewhere.front() + ", where udev does not read it",
+                kInstallRule};
+    }
+    return {"udev rule", false, std::string(kUdevRuleName) + " is not installed", kInstallRule};
+}
+
+Finding loaderFinding(const SystemFacts::Loader& loader, bool ruleInstalled) {
+    std::string check = "board " + loader.board;
+    std::string where = loader.node.empty() ? std::string("no device node (simulated)") : loader.node;
+    if (loader.openResult == QVDFU_ERROR_BUSY) {
+        return {check, false, where + " is held by another program",
+                "close the other program that has the board open, then try again"};
+    }
+    if (!loader.node.empty() && !loader.mayOpen) {
+        if (!ruleInstalled) {
+            return {check, false, where + ": this user may not open it: no udev rule gives access",
+                    kInstallRule};
+        }
+        if (!loader.userAtSeat) {
+            return {check, false,
+                    where +
+                        ": this user may not open it: the rule gives access to the user at the local "
+                        "seat, and this user has no local session",
+                    "log in at the machine itself, or add a rule that gives a group of yours access "
+                    "(GROUP=\"plugdev\", MODE=\"0660\")"};
+        }
+        return {check, false, where + ": this user may not open it, although the rule is installed",
+                "replug the board (the rule applies to boards plugged in after it was installed)"};
+    }
+    if (loader.openResult != QVDFU_SUCCESS) {
+        LibraryCode code = describeCode(loader.openResult);
+        return {check, false,
+                where + ": opening it gave " + hexCode(code.code) + " " + code.name + ": " + code.meaning,
+                code.remedy};
+    }
+    return {check, true, where + ": this user may open it", ""};
+}
+
+}  // namespace
+
+std::vector<Finding> diagnose(const SystemFacts& facts) {
+    std::vector<Finding> findings{usbStackFinding(facts.usb), hotplugFinding(facts.usb), ruleFinding(facts)};
+    if (facts.loaders.empty()) {
+        findings.push_back({"boards", false, "no DFU loader is attached",
+                            "plug the board in and start its loader; check the cable"});
+    }
+    for (const SystemFacts::Loader& loader : facts.loaders) {
+        findings.push_back(loaderFinding(loader, !facts.rulesWhereUdevReads.empty()));
+    }
+    return findings;
+}
+
+ExitCode runDoctor(Output& output, SystemProbe& probe) {
+    ExitCode exitCode = ExitCode::Done;
+    for (const Finding& finding : diagnose(probe.gather())) {
+        output.check(finding.check, finding.ok, finding.detail, finding.fix);
+        if (!finding.ok) {
+            exitCode = ExitCode::BoardUnavailable;
+        }
+    }
+    output.summary({}, exitCode, false);
+    return exitCode;
+}
+
+}  // namespace cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/ExitCode.h"
+
+namespace cli {
+
+// A result code of the device library as the command line explains it: the code's name, what it means
+// (the header's table) and what the user can do.
+struct LibraryCode {
+    std::uint32_t code;
+    const char* name;
+    const char* meaning;
+    const char* remedy;
+};
+
+// The entry of a code; an unknown code gets a generic entry that still carries the number.
+LibraryCode describeCode(std::uint32_t code);
+
+// The code as eight upper-case hex digits and "h": "12340008h".
+std::string hexCode(std::uint32_t code);
+
+// How a board's failure with this code counts: access denied, busy and a vanished list entry mean the
+// board is not available; everything else is a failed operation.
+ExitCode exitCodeOf(std::uint32_t code);
+
+}  // namespace cli

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardList.h"
+#include "BoardResult.h"
+
+namespace cli {
+
+// How the program writes: JSON lines on standard output, or text; progress on standard error only when
+// it is a terminal and neither --quiet nor --json is given.
+struct OutputMode {
+    bool json = false;
+    bool quiet = false;
+    bool terminal = false;  // standard error is a terminal
+};
+
+// Everything the program writes, from any board's thread. In JSON mode each event is one object on one
+// line of standard output: board, progress, warning, result, summary; nothing else goes there.
+class Output {
+  public:
+    Output(std::ostream& out, std::ostream& err, OutputMode mode);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // A board from list (information is empty) or info.
+    void board(const Board& board, const BoardInformation* information);
+    void warning(const std::string& board, const std::string& text);
+    // A failure of the whole command (usage, file, no board): standard error; in JSON mode also the
+    // summary's error.
+    void error(const std::string& text);
+
+    // The boards whose progress is shown, one slot each, in this order.
+    void beginProgress(const std::vector<std::string>& boards);
+    // The board in this slot is in this phase, with done of total bytes. Throttled: JSON progress
+    // events and terminal redraws come at most a few times per second, and at every new phase.
+    void progress(std::size_t slot, const std::string& phase, std::uint64_t done, std::uint64_t total);
+    void endProgress();
+
+    void result(const BoardResult& result);
+    // The table of every board's result (text, when table is set) or the summary event (JSON).
+    void summary(const std::vector<BoardResult>& results, ExitCode exitCode, bool table);
+    // One check of doctor: what was checked, whether it is fine, what was found and the fix.
+    void check(const std::string& name, bool ok, const std::string& detail, const std::string& fix);
+
+  private:
+    struct Slot {
+        std::string board;
+        std::string phase;
+        std::uint64_t done = 0;
+        std::uint64_t total = 0;
+        std::chrono::steady_clock::time_point lastEvent{};
+    };
+    bool showsProgressLines() const { return mode_.terminal && !mode_.quiet && !mode_.json; }
+    void jsonLine(const std::string& line);
+    void redrawLocked();
+    void redrawLoop();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    OutputMode mode_;
+    std::mutex mutex_;
+    std::vector<Slot> slots_;
+    std::string summaryError_;
+    std::size_t linesDrawn_ = 0;
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread redraw_;
+};
+
+}  // namespace cli

@@ -1,0 +1,179 @@
+#include "cli/Program.h"
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "BoardJob.h"
+#include "BoardList.h"
+#include "CommandLine.h"
+#include "Doctor.h"
+#include "ImageFile.h"
+#include "LibraryCodes.h"
+#include "Output.h"
+#include "cli/ExitCode.h"
+
+namespace cli {
+namespace {
+
+// A command line that names things this program cannot take.
+struct UsageError {
+    std::string message;
+};
+
+std::optional<SectorChoice> sectorChoiceOf(const Options& options) {
+    if (options.sectors.empty()) {
+        return std::nullopt;
+    }
+    std::optional<SectorChoice> choice = parseSectors(options.sectors);
+    if (!choice) {
+        throw UsageError{"-s takes 1, 2 or 1,2, not '" + options.sectors + "'"};
+    }
+    return choice;
+}
+
+std::optional<std::uint32_t> baseOf(const Options& options) {
+    if (options.base.empty()) {
+        return std::nullopt;
+    }
+    std::size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(options.base, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != options.base.size() || value > 0xFFFF) {
+        throw UsageError{"--base takes an address from 0 to 0xFFFF, not '" + options.base + "'"};
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// The attached boards, or the failure that stops the command.
+std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
+    BoardListing listing = listBoards();
+    if (listing.failure) {
+        LibraryCode code = describeCode(listing.failure->code);
+        output.error(std::string("cannot list the boards: ") + dfu::nameOf(listing.failure->call) + " gave " +
+                     hexCode(code.code) + " " + code.name + ": " + code.meaning + " " + code.remedy);
+        exitCode = exitCodeOf(listing.failure->code);
+    }
+    return listing.boards;
+}
+
+ExitCode runList(Output& output) {
+    ExitCode exitCode = ExitCode::Done;
+    std::vector<Board> boards = attachedBoards(output, exitCode);
+    if (boards.empty() && exitCode == ExitCode::Done) {
+        output.warning("", "no DFU loader is attached");
+    }
+    for (const Board& board : boards) {
+        output.board(board, nullptr);
+    }
+    output.summary({}, exitCode, false);
+    return exitCode;
+}
+
+ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& output,
+                     platform::Clock& clock) {
+    ExitCode exitCode = ExitCode::Done;
+    std::vector<Board> attached = attachedBoards(output, exitCode);
+    if (exitCode != ExitCode::Done) {
+        output.summary({}, exitCode, false);
+        return exitCode;
+    }
+    BoardSelection selection = selectBoards(attached, options.boards, options.all);
+    if (!selection.error.empty()) {
+        output.error(selection.error);
+        output.summary({}, ExitCode::BoardUnavailable, false);
+        return ExitCode::BoardUnavailable;
+    }
+    std::vector<std::string> names;
+    for (const Board& board : selection.boards) {
+        names.push_back(board.name());
+    }
+    output.beginProgress(names);
+    // One thread per board, each with its own open device; a board's failure ends only its own thread.
+    std::vector<BoardResult> results(selection.boards.size());
+    std::vector<std::jthread> threads;
+    for (std::size_t slot = 0; slot < selection.boards.size(); ++slot) {
+        threads.emplace_back([&, slot] {
+            results[slot] = BoardJob(selection.boards[slot], request, output, slot, clock).run();
+        });
+    }
+    threads.clear();
+    output.endProgress();
+    for (std::size_t slot = 0; slot < results.size(); ++slot) {
+        const BoardResult& result = results[slot];
+        if (request.command == Command::Info && result.information) {
+            output.board(selection.boards[slot], &*result.information);
+        }
+        output.result(result);
+        exitCode = worse(exitCode, result.exitCode);
+    }
+    output.summary(results, exitCode, request.command != Command::Info);
+    return exitCode;
+}
+
+ExitCode runBoardCommand(Command command, const Options& options, Output& output, platform::Clock& clock) {
+    JobRequest request;
+    request.command = command;
+    request.sectors = sectorChoiceOf(options);
+    request.outputPath = options.outputPath;
+    request.verifyAfterWrite = !options.noVerify;
+    request.dryRun = options.dryRun;
+    request.force = options.force;
+    std::optional<std::uint32_t> base = baseOf(options);
+    std::unique_ptr<LoadedImage> image;
+    if (command == Command::Write || command == Command::Verify) {
+        // The file is loaded and checked before any board is touched.
+        try {
+            image = std::make_unique<LoadedImage>(loadImageFile({options.file, base}));
+        } catch (const ImageFileError& error) {
+            output.error(error.what());
+            output.summary({}, ExitCode::FileError, false);
+            return ExitCode::FileError;
+        }
+        request.image = image.get();
+    }
+    return runOnBoards(request, options, output, clock);
+}
+
+}  // namespace
+
+int runProgram(std::span<const char* const> arguments, std::ostream& out, std::ostream& err,
+               const ProgramEnvironment& environment) {
+    int exitCode = 0;
+    std::optional<Options> parsed = parseCommandLine(arguments, out, err, exitCode);
+    if (!parsed) {
+        return exitCode;
+    }
+    const Options& options = *parsed;
+    if (!options.simulator.empty()) {
+        // Read by the device library at its first call, which has not happened yet.
+        setenv("QV8DFU_SIMULATOR", options.simulator.c_str(), 1);
+    }
+
+    Output output(out, err, {options.json, options.quiet, environment.errorIsTerminal});
+    try {
+        if (options.command == "list") {
+            return exitStatus(runList(output));
+        }
+        if (options.command == "doctor") {
+            return exitStatus(runDoctor(output, systemProbe()));
+        }
+        for (Command command :
+             {Command::Info, Command::Read, Command::Write, Command::Verify, Command::Erase}) {
+            if (options.command == commandName(command)) {
+                return exitStatus(runBoardCommand(command, options, output, environment.clock));
+            }
+        }
+    } catch (const UsageError& usage) {
+        output.error(usage.message);
+        output.summary({}, ExitCode::Usage, false);
+        return exitStatus(ExitCode::Usage);
+    }
+    return exitStatus(ExitCode::Usage);
+}
+
+}  // namespace cli

@@ -1,0 +1,122 @@
+// doctor: each finding from the facts of a system, with and without access to the boards.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Doctor.h"
+#include "uQV8DFU.h"
+
+namespace cli {
+namespace {
+
+SystemFacts healthy() {
+    SystemFacts facts;
+    facts.usb = {true, "libusb 1.0.26 started", true};
+    facts.rulesWhereUdevReads = {"/usr/lib/udev/rules.d/70-vondrel-dfu.rules"};
+    facts.loaders = {{"1-4.2", "/dev/bus/usb/001/007", true, true, QVDFU_SUCCESS}};
+    return facts;
+}
+
+struct DoctorCase {
+    const char* name;
+    void (*change)(SystemFacts&);
+    const char* check;  // the finding that is not fine, or nullptr when all are
+    const char* detail;
+    const char* fix;
+};
+
+const DoctorCase kCases[] = {
+    {"AllFine", [](SystemFacts&) {}, nullptr, "", ""},
+    {"NoUsbStack",
+     [](SystemFacts& f) {
+         f.usb = {false, "LIBUSB_ERROR_OTHER", false};
+         f.loaders.clear();
+     },
+     "libusb", "libusb does not start: LIBUSB_ERROR_OTHER", "libusb-1.0-0"},
+    {"NoHotplug", [](SystemFacts& f) { f.usb.hotplug = false; }, "hot-plug", "no hot-plug events", "udev"},
+    {"RuleMissingNoAccess",
+     [](SystemFacts& f) {
+         f.rulesWhereUdevReads.clear();
+         f.loaders[0].mayOpen = false;
+         f.loaders[0].openResult = QVDFU_ERROR_ACCESS_DENIED;
+     },
+     "board 1-4.2", "may not open it: no udev rule gives access", "udevadm control --reload"},
+    {"RuleWhereUdevDoesNotReadIt",
+     [](SystemFacts& f) {
+         f.rulesWhereUdevReads.clear();
+         f.rulesElsewhere = {"/usr/local/lib/udev/rules.d/70-vondrel-dfu.rules"};
+     },
+     "udev rule", "where udev does not read it", "/etc/udev/rules.d"},
+    {"NoLocalSeat",
+     [](SystemFacts& f) {
+         f.loaders[0].mayOpen = false;
+         f.loaders[0].userAtSeat = false;
+         f.loaders[0].openResult = QVDFU_ERROR_ACCESS_DENIED;
+     },
+     "board 1-4.2", "this user has no local session", "GROUP="},
+    {"RuleInstalledAfterPlugIn",
+     [](SystemFacts& f) {
+         f.loaders[0].mayOpen = false;
+         f.loaders[0].openResult = QVDFU_ERROR_ACCESS_DENIED;
+     },
+     "board 1-4.2", "although the rule is installed", "replug"},
+    {"HeldByAnotherProgram", [](SystemFacts& f) { f.loaders[0].openResult = QVDFU_ERROR_BUSY; },
+     "board 1-4.2", "held by another program", "close the other program"},
+    {"NoBoard", [](SystemFacts& f) { f.loaders.clear(); }, "boards", "no DFU loader is attached", "plug"},
+};
+
+class Doctor : public ::testing::TestWithParam<DoctorCase> {};
+
+TEST_P(Doctor, NamesTheProblemAndItsFix) {
+    const DoctorCase& c = GetParam();
+    SystemFacts facts = healthy();
+    c.change(facts);
+    std::vector<Finding> findings = diagnose(facts);
+    std::vector<const Finding*> problems;
+    for (const Finding& finding : findings) {
+        if (!finding.ok) {
+            problems.push_back(&finding);
+        }
+    }
+    if (c.check == nullptr) {
+        EXPECT_TRUE(problems.empty()) << problems.front()->check << ": " << problems.front()->detail;
+        return;
+    }
+    auto named = std::ranges::find_if(problems, [&](const Finding* f) { return f->check == c.check; });
+    ASSERT_NE(named, problems.end()) << "no problem found by the check " << c.check;
+    const Finding& problem = **named;
+    EXPECT_NE(problem.detail.find(c.detail), std::string::npos) << problem.detail;
+    EXPECT_NE(problem.fix.find(c.fix), std::string::npos) << problem.fix;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Doctor, ::testing::ValuesIn(kCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A system whose facts the test gives.
+class GivenSystem final : public SystemProbe {
+  public:
+    explicit GivenSystem(SystemFacts facts) : facts_(std::move(facts)) {}
+    SystemFacts gather() override { return facts_; }
+
+  private:
+    SystemFacts facts_;
+};
+
+TEST(DoctorRun, ExitsZeroWithAccessAndFourWithoutOneLinePerCheck) {
+    for (bool access : {true, false}) {
+        SystemFacts facts = healthy();
+        facts.loaders[0].mayOpen = access;
+        facts.loaders[0].openResult = access ? QVDFU_SUCCESS : QVDFU_ERROR_ACCESS_DENIED;
+        GivenSystem system(facts);
+        std::ostringstream out;
+        std::ostringstream err;
+        Output output(out, err, {});
+        EXPECT_EQ(runDoctor(output, system), access ? ExitCode::Done : ExitCode::BoardUnavailable);
+        std::string text = out.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+        EXPECT_EQ(text.find("PROBLEM") == std::string::npos, access) << text;
+    }
+}
+
+}  // namespace
+}  // namespace cli
