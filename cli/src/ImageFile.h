@@ -1,36 +1,24 @@
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
-#include "srec/FlashImage.h"
+#include "srec/ImageFile.h"
 
 namespace cli {
 
-// A file's contents laid out over the device's 64 KB address space: its bytes (0xFF where the file
-// gives nothing, as erased flash reads) and which addresses the file gives.
-struct LoadedImage {
-    srec::FlashImage bytes{};
-    std::bitset<srec::kFlashImageSize> given;
-};
+using srec::LoadedImage;
 
-// What to load: the file, and for a raw binary the address of its first byte.
+// What to load: the file, and for a raw binary the address of its first byte (--base).
 struct ImageFileRequest {
     std::string path;
     std::optional<std::uint32_t> base;
 };
 
-// A file that cannot be opened, read or parsed. The message names the file and, for a parse fault,
-// the line.
-class ImageFileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Loads an image file; its format follows the name's extension. Throws ImageFileError.
+// Loads an image file; its format follows the name's extension. A raw binary file needs its base
+// address, and only a raw binary file takes one. Throws srec::FileError (srec::ImageFileError for a
+// file that breaks its format's rules).
 LoadedImage loadImageFile(const ImageFileRequest& request);
 
 }  // namespace cli

@@ -129,7 +129,7 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
         // The file is loaded and checked before any board is touched.
         try {
             image = std::make_unique<LoadedImage>(loadImageFile({options.file, base}));
-        } catch (const ImageFileError& error) {
+        } catch (const srec::FileError& error) {
             output.error(error.what());
             output.summary({}, ExitCode::FileError, false);
             return ExitCode::FileError;

@@ -288,13 +288,16 @@ std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t st
 std::uint32_t Library::getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) {
     // Not one of the eleven functions: it is neither logged nor open to injected call faults.
     try {
-        std::lock_guard lock(mutex_);
-        if (!ready()) {
-            return QVDFU_ERROR_NOT_AVAILABLE;
+        {
+            std::lock_guard state(stateMutex_);
+            if (!ready()) {
+                return QVDFU_ERROR_NOT_AVAILABLE;
+            }
         }
         if (buffer == nullptr || bufferLength == 0) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
+        std::lock_guard transport(transportMutex_);
         DeviceKey key = 0;
         if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
             return result;

@@ -96,12 +96,17 @@ const ExitCase kExitCases[] = {
      [](CliTest& t) {
          return oneBoard(t, {"write", t.folder.file("none.s19")});
      },
-     3, "Cannot open file"},
+     3, "none.s19: cannot open the file"},
     {"WriteFileWithBadRecord",
      [](CliTest& t) {
          return oneBoard(t, {"write", t.recordsFile("bad.s19", "S1070000ZZ\r\n")});
      },
-     3, "at address"},
+     3, "bad.s19, line 1: character 9 ('Z') is not a hexadecimal digit"},
+    {"WriteRawBinaryWithoutBase",
+     [](CliTest& t) {
+         return oneBoard(t, {"write", t.recordsFile("image.bin", "\x01\x02")});
+     },
+     3, "image.bin: a raw binary file carries no addresses"},
     {"WriteFileOfUnknownFormat",
      [](CliTest& t) {
          return oneBoard(t, {"write", t.recordsFile("image.txt", "")});

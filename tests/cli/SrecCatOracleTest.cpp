@@ -1,34 +1,35 @@
-// vondrel-cli against an independent S-record implementation: files that srec_cat generates are
-// written to a board, read back with `read`, and srec_cmp finds what was read equal to what was
-// generated, with erased flash (FFh) everywhere else in the sector.
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <sstream>
+// vondrel-cli against an independent implementation of the file formats: files that srec_cat generates
+// (S-records, Intel HEX, raw binary) are written to a board, read back with `read`, and srec_cmp finds
+// what was read equal to what was generated, with erased flash (FFh) everywhere else in the sector.
+#include <string>
+#include <vector>
 
 #include "CliFixture.h"
+#include "support/SrecCatTool.h"
 
 namespace clitest {
 namespace {
 
-std::string shellQuoted(const std::string& text) {
-    return "'" + text + "'";
-}
+using support::hexNumber;
+using support::quoted;
+using support::runTool;
 
-// Runs a tool through the shell; its exit status, or -1 when it did not exit.
-int runTool(const char* tool, const std::string& arguments) {
-    int status = std::system((shellQuoted(tool) + " " + arguments + " 2>/dev/null").c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// One file format as srec_cat writes and srec_cmp reads it, and what vondrel-cli needs besides the name.
+struct Format {
+    const char* extension;
+    const char* written;  // srec_cat's output format arguments
+    const char* readAs;   // the tools' input format argument
+    bool rawBinary;       // a raw binary file starts at the range's first address: --base, -offset
+};
 
-std::string hexNumber(std::uint32_t value) {
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
+const Format kSRecordS1{".s19", "-address-length=2 -disable=data-count", "", false};
+const Format kSRecordS3{".srec", "-address-length=4", "", false};
+const Format kIntelHex{".hex", "-intel", "-intel", false};
+const Format kRawBinary{".bin", "-binary", "-binary", true};
 
 struct OracleCase {
     const char* name;
+    Format format;
     std::uint32_t first;
     std::uint32_t end;     // one past the last generated address
     const char* pattern;   // srec_cat's -repeat-string
@@ -40,35 +41,41 @@ class SrecCatFiles : public CliTest, public ::testing::WithParamInterface<Oracle
 TEST_P(SrecCatFiles, WriteThenReadGivesBackWhatSrecCatGenerated) {
     const OracleCase& c = GetParam();
     bus.attach();
-    std::string generated = folder.file("generated.s19");
-    std::string range = hexNumber(c.first) + " " + hexNumber(c.end);
-    // S1 records (two address bytes), no S5 count record: the window's reader takes S0, S1 and S9 only.
-    ASSERT_EQ(runTool(VONDREL_SREC_CAT, "-generate " + range + " -repeat-string " + shellQuoted(c.pattern) +
-                                            " -o " + shellQuoted(generated) +
-                                            " -address-length=2 -disable=data-count" +
+    const std::string generated = folder.file(std::string("generated") + c.format.extension);
+    const std::string range = hexNumber(c.first) + " " + hexNumber(c.end);
+    const std::string offset = c.format.rawBinary ? " -offset -" + hexNumber(c.first) : "";
+    ASSERT_EQ(runTool(VONDREL_SREC_CAT, "-generate " + range + " -repeat-string " + quoted(c.pattern) +
+                                            offset + " -o " + quoted(generated) + " " + c.format.written +
                                             " -output-block-size=" + std::to_string(c.recordBytes)),
               0);
-    CliRun write = runCli({"write", "-s", "2", generated});
-    ASSERT_EQ(write.exitCode, 0) << write.err;
+    std::vector<std::string> write{"write", "-s", "2", generated};
+    if (c.format.rawBinary) {
+        write.insert(write.end(), {"--base", hexNumber(c.first)});
+    }
+    CliRun written = runCli(write);
+    ASSERT_EQ(written.exitCode, 0) << written.err;
 
-    std::string back = folder.file("back.s19");
+    const std::string back = folder.file("back.s19");
     CliRun read = runCli({"read", "-s", "2", "-o", back});
     ASSERT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_EQ(runTool(VONDREL_SREC_CMP, shellQuoted(back) + " -crop " + range + " " + shellQuoted(generated)),
-              0);
-    std::string erased = folder.file("erased.s19");
+    const std::string generatedAsRead = quoted(generated) + " " + c.format.readAs +
+                                        (c.format.rawBinary ? " -offset " + hexNumber(c.first) : "");
+    EXPECT_EQ(runTool(VONDREL_SREC_CMP, quoted(back) + " -crop " + range + " " + generatedAsRead), 0);
+    const std::string erased = folder.file("erased.s19");
     ASSERT_EQ(runTool(VONDREL_SREC_CAT, "-generate 0xC000 0xE000 -constant 0xFF -exclude " + range + " -o " +
-                                            shellQuoted(erased) + " -address-length=2"),
+                                            quoted(erased) + " -address-length=2"),
               0);
-    EXPECT_EQ(runTool(VONDREL_SREC_CMP, shellQuoted(back) + " -exclude " + range + " " + shellQuoted(erased)),
-              0);
+    EXPECT_EQ(runTool(VONDREL_SREC_CMP, quoted(back) + " -exclude " + range + " " + quoted(erased)), 0);
 }
 
 const OracleCase kCases[] = {
-    {"WholeBlocks", 0xC000, 0xC800, "Vondrel!", 32},
-    {"UnalignedEnds", 0xC123, 0xD001, "odd", 16},
-    {"ShortRecords", 0xDF00, 0xE000, "xyz", 1},
-    {"LongRecords", 0xC400, 0xC500, "0123456789", 64},
+    {"WholeBlocks", kSRecordS1, 0xC000, 0xC800, "Vondrel!", 32},
+    {"UnalignedEnds", kSRecordS1, 0xC123, 0xD001, "odd", 16},
+    {"ShortRecords", kSRecordS1, 0xDF00, 0xE000, "xyz", 1},
+    {"LongRecords", kSRecordS1, 0xC400, 0xC500, "0123456789", 64},
+    {"S3RecordsWithCount", kSRecordS3, 0xC123, 0xC901, "wide", 32},
+    {"IntelHex", kIntelHex, 0xC0F0, 0xD010, "intel", 16},
+    {"RawBinaryAtItsBase", kRawBinary, 0xC200, 0xC7FF, "raw", 32},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, SrecCatFiles, ::testing::ValuesIn(kCases),

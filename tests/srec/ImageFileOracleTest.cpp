@@ -10,22 +10,21 @@
 #include <vector>
 
 #include "ImageFileTestSupport.h"
-#include "SrecCatTool.h"
 #include "SrecTestSupport.h"
 #include "srec/ImageFile.h"
+#include "support/SrecCatTool.h"
 
 namespace srec::test {
 namespace {
 
+using support::hexNumber;
+using support::quoted;
+using support::randomBytes;
+using support::runTool;
+
 // Ranges with holes between them, odd starts and lengths, and one that runs up to 0xFFFF.
 const std::vector<AddressRange> kRanges{
     {0x0000, 0x0123}, {0x0401, 0x0FFF}, {0xC000, 0x2000}, {0xFF00, 0x0100}};
-
-std::string hexNumber(std::uint32_t value) {
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
 
 // Writes each range's random bytes as a binary file in `folder`; returns the stretches and the
 // srec_cat arguments that read them at their addresses.

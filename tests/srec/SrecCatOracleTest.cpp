@@ -8,19 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "SrecCatTool.h"
 #include "SrecTestSupport.h"
 #include "srec/S19Reader.h"
 #include "srec/S19Writer.h"
+#include "support/SrecCatTool.h"
 
 namespace srec::test {
 namespace {
 
-std::string hexNumber(std::uint32_t value) {
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
+using support::hexNumber;
+using support::quoted;
+using support::randomBytes;
+using support::runTool;
 
 // The text without its S5 count records, which the reader treats as a record type fault.
 std::string withoutCountRecords(const std::string& text) {

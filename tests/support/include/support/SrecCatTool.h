@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 
 // Runs the srecord package's tools, the independent oracle of the file format tests.
-namespace srec::test {
+namespace support {
 
 inline std::string quoted(const std::string& text) {
     return "'" + text + "'";
@@ -18,6 +19,13 @@ inline std::string quoted(const std::string& text) {
 inline int runTool(const std::string& tool, const std::string& arguments) {
     const int status = std::system((quoted(tool) + " " + arguments + " 2>/dev/null").c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A number as the tools take it: 0x and hexadecimal digits.
+inline std::string hexNumber(std::uint32_t value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
 }
 
 inline std::string randomBytes(std::size_t count, unsigned seed) {
@@ -30,4 +38,4 @@ inline std::string randomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-}  // namespace srec::test
+}  // namespace support
