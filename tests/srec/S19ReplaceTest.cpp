@@ -239,5 +239,16 @@ TEST(LinkChain, EveryLinkOfAChainIsChecked) {
     EXPECT_EQ(readFile(target), kEarlierContents);
 }
 
+TEST(Writer, ReplacedFileKeepsItsPermissions) {
+    TemporaryFolder folder;
+    const std::string fileName = folder.file("saved.s19");
+    writeFile(fileName, "old");
+    ASSERT_EQ(::chmod(fileName.c_str(), 0640), 0);
+    WriteS19File(patternImage(), fileName, 0xE000, 32);
+    struct stat status {};
+    ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
 }  // namespace
 }  // namespace srec::test
