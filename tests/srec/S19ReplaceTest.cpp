@@ -50,19 +50,6 @@ class Replace : public ::testing::Test {
     TemporaryFolder folder_;
 };
 
-TEST_F(Replace, FileWithSeveralNamesIsWrittenInPlaceForEveryName) {
-    const std::string fileName = earlierFile();
-    const std::string otherName = folder_.file("other-name.s19");
-    ASSERT_EQ(::link(fileName.c_str(), otherName.c_str()), 0);
-    const ino_t inode = statusOf(fileName).st_ino;
-
-    save(fileName);
-
-    EXPECT_EQ(readFile(otherName), savedContents());
-    EXPECT_EQ(statusOf(fileName).st_ino, inode);
-    EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"other-name.s19", "saved.s19"}));
-}
-
 TEST_F(Replace, WritableFileInAFolderThatTakesNoNewNamesIsWrittenInPlace) {
     const std::string fileName = earlierFile();
     const ReadOnlyEntry readOnlyFolder(folder_.path().string());

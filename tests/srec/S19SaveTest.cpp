@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(Names, UnicodeName,
                                            u8"rocket \U0001F680.s19",  // beyond 16 bits: a surrogate pair
                                            u8"\u00e9t\u00e9 \u0394 \u05d0.s19"));
 
+// Each name of a file with several must show the new contents: the file is written in place.
+TEST(Save, AFileWithSeveralNamesIsWrittenInPlaceForEveryName) {
+    TemporaryFolder folder;
+    const std::string fileName = folder.file("saved.s19");
+    const std::string otherName = folder.file("other-name.s19");
+    writeFile(fileName, "earlier");
+    std::filesystem::create_hard_link(fileName, otherName);
+
+    WriteS19File(patternImage(), fileName, 0xE000, 32);
+
+    EXPECT_EQ(readFile(otherName), formatS19(patternImage(), 0xE000, 32));
+    EXPECT_TRUE(std::filesystem::equivalent(fileName, otherName));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"other-name.s19", "saved.s19"}));
+}
+
 TEST(Save, ANameThatIsNotUtf8IsNotWritten) {
     TemporaryFolder folder;
     // Appended as bytes: a path object would convert them.
