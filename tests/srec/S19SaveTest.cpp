@@ -29,14 +29,14 @@ void expectSaveFails(const std::string& fileName, const std::string& message) {
     }
 }
 
-TEST(FailedSave, FolderThatDoesNotExist) {
+TEST(SaveRefused, FolderThatDoesNotExist) {
     TemporaryFolder folder;
     const std::string fileName = folder.file("missing/saved.s19");
     expectSaveFails(fileName, "Cannot create file " + fileName);
     EXPECT_TRUE(folder.entries().empty());
 }
 
-TEST(FailedSave, NameWithoutAFileName) {
+TEST(SaveRefused, NameWithoutAFileName) {
     TemporaryFolder folder;
     for (const std::string& fileName : {std::string(), folder.file("missing/")}) {
         expectSaveFails(fileName, "Cannot create file " + fileName);
@@ -44,7 +44,7 @@ TEST(FailedSave, NameWithoutAFileName) {
     EXPECT_TRUE(folder.entries().empty());
 }
 
-TEST(FailedSave, NameOfAFolder) {
+TEST(SaveRefused, NameOfAFolder) {
     TemporaryFolder folder;
     const std::string fileName = folder.file("saved.s19");
     std::filesystem::create_directory(fileName);
@@ -70,11 +70,20 @@ TEST(Save, EveryLineEndsInOneCarriageReturnAndLineFeed) {
 }
 
 // Names as the window and the command line hand them over: UTF-8, whatever the system's own code page.
-class UnicodeName : public ::testing::TestWithParam<std::u8string> {};
+struct UnicodeCase {
+    const char* label;
+    std::u8string name;
+};
+
+void PrintTo(const UnicodeCase& unicodeCase, std::ostream* out) {
+    *out << unicodeCase.label;
+}
+
+class UnicodeName : public ::testing::TestWithParam<UnicodeCase> {};
 
 TEST_P(UnicodeName, IsSavedAndReadUnderThatName) {
     TemporaryFolder folder;
-    const std::u8string& name = GetParam();
+    const std::u8string& name = GetParam().name;
     const std::string fileName = folder.file("") + std::string(name.begin(), name.end());
     WriteS19File(patternImage(), fileName, 0xE000, 4096);
 
@@ -95,10 +104,14 @@ TEST_P(UnicodeName, IsSavedAndReadUnderThatName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnicodeName,
-                         ::testing::Values(u8"Gr\u00fc\u00dfe.s19",    // Latin-1 letters
-                                           u8"\u677f\u5b50.s19",       // outside every 8-bit code page
-                                           u8"rocket \U0001F680.s19",  // beyond 16 bits: a surrogate pair
-                                           u8"\u00e9t\u00e9 \u0394 \u05d0.s19"));
+                         ::testing::Values(UnicodeCase{"Latin1Letters", u8"Gr\u00fc\u00dfe.s19"},
+                                           UnicodeCase{"OutsideEvery8BitCodePage", u8"\u677f\u5b50.s19"},
+                                           UnicodeCase{"SurrogatePair", u8"rocket \U0001F680.s19"},
+                                           UnicodeCase{"SeveralScripts",
+                                                       u8"\u00e9t\u00e9 \u0394 \u05d0.s19"}),
+                         [](const ::testing::TestParamInfo<UnicodeCase>& paramInfo) {
+                             return std::string(paramInfo.param.label);
+                         });
 
 // Each name of a file with several must show the new contents: the file is written in place.
 TEST(Save, AFileWithSeveralNamesIsWrittenInPlaceForEveryName) {
