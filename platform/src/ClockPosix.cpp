@@ -1,3 +1,4 @@
+// POSIX systems: the standard steady clock and its sleeps.
 #include <chrono>
 #include <thread>
 
