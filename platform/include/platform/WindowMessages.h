@@ -51,6 +51,9 @@ class WindowRegistration {
     WindowHandle handle_;
 };
 
+// On Windows, windows.h defines PostMessage and SendMessage as macros: a file that includes it includes
+// this header first and undefines the two macros after windows.h.
+
 // Posts a message to a registered window from any thread. Returns false when no window has that handle
 // (it was never registered, or has gone), as the platform's PostMessage does.
 bool PostMessage(WindowHandle window, const WindowMessage& message);
