@@ -1,14 +1,17 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 # `make run` needs only the run packages and builds only the program and its libraries; `make test`
 # installs and builds everything. `make package` builds the Debian packages in their own folder.
+# `make windows` cross-builds for Windows into $(WINDOWS_BUILD)/vondrel-windows; `make windows-test`
+# runs the Windows tests under Wine.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
 PACKAGE_BUILD ?= build-package
+WINDOWS_BUILD ?= build-windows
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: run test package
+.PHONY: run test package windows windows-test
 
 run:
 	@scripts/install-deps run
@@ -26,3 +29,11 @@ package:
 	@scripts/install-deps test
 	scripts/package $(PACKAGE_BUILD)
 	scripts/check-package $(PACKAGE_BUILD)
+
+windows:
+	@scripts/install-deps windows
+	scripts/windows build $(WINDOWS_BUILD)
+
+windows-test:
+	@scripts/install-deps windows
+	scripts/windows test $(WINDOWS_BUILD)

@@ -2,22 +2,22 @@
 
 #include <thread>
 
+#include "SystemClock.h"
+
 namespace platform {
 
 Clock::Duration SteadyClock::now() const {
-    return std::chrono::steady_clock::now().time_since_epoch();
+    return detail::systemNow();
 }
 
 void SteadyClock::sleepUntil(Duration deadline) {
-    // The system's sleeps end late by tens to hundreds of microseconds (timer slack, scheduling); over
-    // the thousands of short waits of a flash write that adds up to seconds. So sleep until shortly
-    // before the deadline, and yield the processor from there until it.
-    constexpr auto kLateness = std::chrono::microseconds(250);
-    const std::chrono::steady_clock::time_point until(deadline);
-    if (until - std::chrono::steady_clock::now() > kLateness) {
-        std::this_thread::sleep_until(until - kLateness);
+    // Over the thousands of short waits of a flash write, the lateness of the system's sleeps adds up
+    // to seconds. So sleep until shortly before the deadline, and yield the processor from there until
+    // it.
+    if (deadline - now() > detail::kSystemSleepLateness) {
+        detail::systemSleepUntil(deadline - detail::kSystemSleepLateness);
     }
-    while (std::chrono::steady_clock::now() < until) {
+    while (now() < deadline) {
         std::this_thread::yield();
     }
 }

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "SystemNotifications.h"
+
 namespace platform {
 namespace {
 
@@ -54,6 +56,9 @@ NotificationHandle RegisterDeviceNotificationA(WindowHandle recipient,
     if (recipient == 0 || filter == nullptr || flags != DEVICE_NOTIFY_WINDOW_HANDLE ||
         filter->dbcc_size < sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) ||
         filter->dbcc_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
+        return 0;
+    }
+    if (!detail::registerWithSystem(recipient, filter->dbcc_classguid)) {
         return 0;
     }
     return notifications().add(recipient, filter->dbcc_classguid);

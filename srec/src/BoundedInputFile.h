@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "FileDescriptor.h"
+#include "InputFile.h"
 
 namespace srec::detail {
 
@@ -24,7 +24,7 @@ class BoundedInputFile {
     std::string fileName_;
     std::size_t limit_;
     std::string formatName_;
-    FileDescriptor file_;
+    InputFile file_;
     std::size_t bytesRead_ = 0;
 };
 

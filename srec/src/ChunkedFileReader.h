@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "FileDescriptor.h"
+#include "InputFile.h"
 
 namespace srec::detail {
 
@@ -33,7 +33,7 @@ class ChunkedFileReader {
 
   private:
     std::string fileName_;
-    FileDescriptor file_;
+    InputFile file_;
     std::optional<std::uint64_t> knownSize_;
     std::array<char, kChunkSize> buffer_{};
 };

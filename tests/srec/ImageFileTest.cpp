@@ -1,18 +1,16 @@
 // The command line's image files as files: the format chosen by the extension, reading that stays
 // within a valid file's size and stops at the end record, raw binary placement, and saving a range.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
+#include "FifoWriter.h"
 #include "ImageFileTestSupport.h"
 #include "IntelHexInput.h"
 #include "SRecordInput.h"
@@ -181,10 +179,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageFileSizeLimit,
                          CaseName());
 
 TEST(ImageFileErrors, NameTheFileAndWhatToDo) {
+    // The system's own words for a file that is not there.
+#ifdef _WIN32
+    const std::string missingFile = std::system_category().message(2);  // ERROR_FILE_NOT_FOUND
+#else
+    const std::string missingFile = "No such file or directory";
+#endif
     TemporaryFolder folder;
     std::filesystem::create_directory(folder.file("folder.s19"));
     EXPECT_TRUE(failsWith([&] { loadImageFile(folder.file("missing.hex")); }, folder.file("missing.hex"), 0,
-                          "cannot open the file: No such file or directory. Check the name"));
+                          "cannot open the file: " + missingFile + ". Check the name"));
     EXPECT_TRUE(failsWith([&] { loadImageFile(folder.file("folder.s19")); }, folder.file("folder.s19"), 0,
                           "this is a folder"));
 }
@@ -208,16 +212,10 @@ TEST(ImageFileReading, StopsAtTheEndRecord) {
     };
     for (const PipeCase& pipeCase : cases) {
         TemporaryFolder folder;
-        const std::string fileName = folder.file(pipeCase.fileName);
-        ASSERT_EQ(::mkfifo(fileName.c_str(), 0600), 0);
-        // Read and write, so that neither open waits for the other side.
-        const int writer = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
-        ASSERT_EQ(::write(writer, pipeCase.records.data(), pipeCase.records.size()),
-                  static_cast<ssize_t>(pipeCase.records.size()));
-        auto loading = std::async(std::launch::async, [&] { return loadImageFile(fileName); });
+        FifoWriter pipe(folder.file(pipeCase.fileName), pipeCase.records);
+        auto loading = std::async(std::launch::async, [&] { return loadImageFile(pipe.path()); });
         const bool returned = loading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        ::close(writer);  // lets a reader that waits for more see the end, so the test ends either way
+        pipe.release();  // lets a reader that waits for more see the end, so the test ends either way
         EXPECT_TRUE(returned) << pipeCase.fileName << ": the reader waited for more after the end record";
         if (returned) {
             EXPECT_TRUE(givesExactly(loading.get(), {{0x40, {7}}}));
@@ -228,25 +226,11 @@ TEST(ImageFileReading, StopsAtTheEndRecord) {
 // A pipe cannot be measured beforehand: the reader refuses it as soon as more than fits has come.
 TEST(ImageFileReading, RefusesAPipeLongerThanTheAddressSpace) {
     TemporaryFolder folder;
-    const std::string fileName = folder.file("pipe.bin");
-    ASSERT_EQ(::mkfifo(fileName.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int file = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
-        const std::string bytes(kFlashImageSize + 1, '\x33');
-        std::size_t written = 0;
-        while (file >= 0 && written < bytes.size()) {
-            const ssize_t got = ::write(file, bytes.data() + written, bytes.size() - written);
-            if (got <= 0) {
-                break;
-            }
-            written += static_cast<std::size_t>(got);
-        }
-        ::close(file);
-    });
+    FifoWriter pipe(folder.file("pipe.bin"), std::string(kFlashImageSize + 1, '\x33'));
+    pipe.release();
     EXPECT_TRUE(
-        failsWith([&] { loadImageFile(fileName); }, fileName, 0,
+        failsWith([&] { loadImageFile(pipe.path()); }, pipe.path(), 0,
                   "the file is larger than any raw binary file for the 64 KB address space (65536 bytes"));
-    writer.join();
 }
 
 struct SaveCase {

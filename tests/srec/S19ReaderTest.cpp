@@ -239,13 +239,14 @@ class ReaderFileSize : public ::testing::TestWithParam<SizeCase> {};
 // test instead of hanging it.
 TEST_P(ReaderFileSize, LoadsUpToTheLimitAndRefusesBeyondItWithoutWaitingForTheEnd) {
     TemporaryFolder folder;
-    const std::string fileName = folder.file("board.s19");
+    std::string fileName = folder.file("board.s19");
     std::future<bool> loading;
     std::optional<FifoWriter> pipe;
     if (GetParam().delivery == Delivery::RegularFile) {
         writeFile(fileName, GetParam().text);
     } else {
         pipe.emplace(fileName, GetParam().text);
+        fileName = pipe->path();
         if (GetParam().delivery == Delivery::ClosedPipe) {
             pipe->release();
         }
@@ -286,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kCompleteFile + std::string(kMaxS19FileSize, 'x'), true}),
     [](const ::testing::TestParamInfo<SizeCase>& paramInfo) { return paramInfo.param.name; });
 
+#ifndef _WIN32
+// Windows has no endless device that a name opens.
 TEST(Reader, StopsAtTheFirstFaultOfAnEndlessDevice) {
     FlashImage image{};
     RecordingFaults faults;
@@ -294,6 +297,7 @@ TEST(Reader, StopsAtTheFirstFaultOfAnEndlessDevice) {
     EXPECT_EQ(faults.messages, std::vector<std::string>{"Only S1 format is allowed in S19 file at line 1."});
     EXPECT_EQ(image, blankImage());
 }
+#endif
 
 }  // namespace
 }  // namespace srec::test

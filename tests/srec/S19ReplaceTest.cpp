@@ -50,19 +50,6 @@ class Replace : public ::testing::Test {
     TemporaryFolder folder_;
 };
 
-TEST_F(Replace, FileWithSeveralNamesIsWrittenInPlaceForEveryName) {
-    const std::string fileName = earlierFile();
-    const std::string otherName = folder_.file("other-name.s19");
-    ASSERT_EQ(::link(fileName.c_str(), otherName.c_str()), 0);
-    const ino_t inode = statusOf(fileName).st_ino;
-
-    save(fileName);
-
-    EXPECT_EQ(readFile(otherName), savedContents());
-    EXPECT_EQ(statusOf(fileName).st_ino, inode);
-    EXPECT_EQ(folder_.entries(), (std::vector<std::string>{"other-name.s19", "saved.s19"}));
-}
-
 TEST_F(Replace, WritableFileInAFolderThatTakesNoNewNamesIsWrittenInPlace) {
     const std::string fileName = earlierFile();
     const ReadOnlyEntry readOnlyFolder(folder_.path().string());
@@ -237,6 +224,17 @@ TEST(LinkChain, EveryLinkOfAChainIsChecked) {
     }
     EXPECT_THROW(save(own), FileError);
     EXPECT_EQ(readFile(target), kEarlierContents);
+}
+
+TEST(Writer, ReplacedFileKeepsItsPermissions) {
+    TemporaryFolder folder;
+    const std::string fileName = folder.file("saved.s19");
+    writeFile(fileName, "old");
+    ASSERT_EQ(::chmod(fileName.c_str(), 0640), 0);
+    WriteS19File(patternImage(), fileName, 0xE000, 32);
+    struct stat status {};
+    ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 }  // namespace

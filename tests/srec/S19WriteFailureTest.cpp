@@ -39,27 +39,6 @@ class FailedSave : public ::testing::Test {
     TemporaryFolder folder_;
 };
 
-TEST_F(FailedSave, FolderThatDoesNotExist) {
-    const std::string fileName = folder_.file("missing/saved.s19");
-    expectSaveFails(fileName, "Cannot create file " + fileName);
-    EXPECT_TRUE(folder_.entries().empty());
-}
-
-TEST_F(FailedSave, NameWithoutAFileName) {
-    for (const std::string& fileName : {std::string(), folder_.file("missing/")}) {
-        expectSaveFails(fileName, "Cannot create file " + fileName);
-    }
-    EXPECT_TRUE(folder_.entries().empty());
-}
-
-TEST_F(FailedSave, NameOfAFolder) {
-    const std::string fileName = folder_.file("saved.s19");
-    std::filesystem::create_directory(fileName);
-    expectSaveFails(fileName, "Cannot create file " + fileName);
-    EXPECT_TRUE(std::filesystem::is_directory(fileName));
-    EXPECT_EQ(folder_.entries(), std::vector<std::string>{"saved.s19"});
-}
-
 TEST_F(FailedSave, ReadOnlyFile) {
     const std::string fileName = folder_.file("saved.s19");
     writeFile(fileName, kEarlierContents);

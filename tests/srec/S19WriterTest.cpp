@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -143,17 +142,6 @@ TEST(Writer, ReplacesALongerFileCompletely) {
     WriteS19File(patternImage(), fileName, 0xE000, 4096);
     EXPECT_EQ(readFile(fileName), formatS19(patternImage(), 0xE000, 4096));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"saved.s19"});
-}
-
-TEST(Writer, ReplacedFileKeepsItsPermissions) {
-    TemporaryFolder folder;
-    const std::string fileName = folder.file("saved.s19");
-    writeFile(fileName, "old");
-    ASSERT_EQ(::chmod(fileName.c_str(), 0640), 0);
-    WriteS19File(patternImage(), fileName, 0xE000, 32);
-    struct stat status {};
-    ASSERT_EQ(::stat(fileName.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 }  // namespace

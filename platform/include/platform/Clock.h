@@ -25,7 +25,7 @@ class Clock {
     void Sleep(std::uint32_t milliseconds) { sleepFor(std::chrono::milliseconds(milliseconds)); }
 };
 
-// Real time, from the steady clock.
+// Real time, from the system's monotonic high-resolution clock.
 class SteadyClock final : public Clock {
   public:
     Duration now() const override;

@@ -35,7 +35,9 @@ class MessageSink {
 
 // Registers a window's sink for the life of this object; handle() is what the window hands to the
 // device library and to the device notifications. The thread that registers the sink is the window's
-// own thread.
+// own thread, and the one that ends the registration. On Windows the window is a system window, whose
+// messages reach the sink through that thread's message loop; the constructor throws std::system_error
+// when the system refuses to create it.
 class WindowRegistration {
   public:
     explicit WindowRegistration(MessageSink& sink);
@@ -49,6 +51,9 @@ class WindowRegistration {
     WindowHandle handle_;
 };
 
+// On Windows, windows.h defines PostMessage and SendMessage as macros: a file that includes it includes
+// this header first and undefines the two macros after windows.h.
+
 // Posts a message to a registered window from any thread. Returns false when no window has that handle
 // (it was never registered, or has gone), as the platform's PostMessage does.
 bool PostMessage(WindowHandle window, const WindowMessage& message);
@@ -60,7 +65,8 @@ bool SendMessage(WindowHandle window, const WindowMessage& message);
 
 // A sink that keeps posted messages until the owning thread dispatches them: the message loop of a
 // window without a GUI toolkit (tests, command-line use). Sent messages go to the window procedure at
-// once; a queue without one keeps them like posted messages.
+// once; a queue without one keeps them like posted messages. dispatchAll() and pending() first take in
+// what the system holds for the calling thread's windows, so they are called on the window's thread.
 class MessageQueue final : public MessageSink {
   public:
     using Handler = std::function<void(const WindowMessage&)>;

@@ -1,5 +1,3 @@
-#include "FileAccess.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +9,11 @@
 #include <random>
 #include <system_error>
 
+#include "FileAccess.h"
 #include "FileDescriptor.h"
 #include "FileIdentity.h"
+#include "SaveErrors.h"
 #include "SaveTarget.h"
-#include "srec/FileError.h"
 
 namespace srec::detail {
 
@@ -23,16 +22,8 @@ namespace {
 // Attempts at finding an unused temporary name before giving up.
 constexpr int kTemporaryNameAttempts = 100;
 
-std::string reasonOf(int error) {
-    return std::generic_category().message(error);
-}
-
-[[noreturn]] void throwCannotCreate(const std::string& fileName) {
-    throw FileError("Cannot create file " + fileName);
-}
-
 [[noreturn]] void throwCannotWrite(const std::string& fileName, int error) {
-    throw FileError("Cannot write file " + fileName + ": " + reasonOf(error));
+    detail::throwCannotWrite(fileName, std::error_code(error, std::generic_category()));
 }
 
 // Writes all of `contents`, going on after partial writes. Returns 0, or the error number of the
