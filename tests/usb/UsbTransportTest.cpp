@@ -8,7 +8,7 @@
 
 #include "DescribedFunction.h"
 #include "UsbTestbed.h"
-#include "UsbTransport.h"
+#include "qv8dfu/usb/UsbTransport.h"
 
 namespace qv8dfu::usb {
 namespace {
