@@ -189,9 +189,11 @@ void Output::redrawLocked() {
         err_ << "\x1b[" << linesDrawn_ << "A";
     }
     for (const Slot& slot : slots_) {
-        std::string percent =
-            slot.total > 0 ? " " + std::to_string(slot.done * 100 / slot.total) + "%" : std::string();
-        err_ << "\r\x1b[K" << slot.board << "  " << slot.phase << percent << '\n';
+        err_ << "\r\x1b[K" << slot.board << "  " << slot.phase;
+        if (slot.total > 0) {
+            err_ << ' ' << slot.done * 100 / slot.total << '%';
+        }
+        err_ << '\n';
     }
     err_ << std::flush;
     linesDrawn_ = slots_.size();

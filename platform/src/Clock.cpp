@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "SystemClock.h"
@@ -37,6 +38,11 @@ void VirtualClock::sleepUntil(Duration deadline) {
     Duration slept = deadline > now_ ? deadline - now_ : Duration{};
     now_ += slept;
     sleeps_.push_back(slept);
+}
+
+void VirtualClock::passUntil(Duration deadline) {
+    std::lock_guard lock(mutex_);
+    now_ = std::max(now_, deadline);
 }
 
 void VirtualClock::advance(Duration duration) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "Transport.h"
+#include "qv8dfu/Transport.h"
 #include "uQV8DFU.h"
 
 // The DFU 1.0 class requests, encoded once for every transport. Each function sends one request to the

@@ -12,10 +12,6 @@
 namespace qv8dfu {
 namespace {
 
-bool isTransferLength(std::uint32_t length) {
-    return length >= 1 && length <= QVDFU_MAX_TRANSFER;
-}
-
 void tellUser(const std::string& text) {
     std::fprintf(stderr, "libqv8dfu: %s\n", text.c_str());
 }
@@ -40,39 +36,21 @@ void Library::install(TransportChoice choice) {
     adopt(std::move(choice));
 }
 
+DeviceApi& Library::front() {
+    std::lock_guard lock(stateMutex_);
+    ready();
+    return *front_;
+}
+
 template <typename Body>
-std::uint32_t Library::call(sim::CallRecord& record, DfuStatus* injectedStatus, Body body) {
-    try {
-        ApiHooks* hooks = nullptr;
-        {
-            std::lock_guard lock(stateMutex_);
-            if (!ready()) {
-                return QVDFU_ERROR_NOT_AVAILABLE;
-            }
-            hooks = hooks_;
+std::uint32_t Library::withTransport(Body body) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!ready()) {
+            return QVDFU_ERROR_NOT_AVAILABLE;
         }
-        std::optional<Interception> interception =
-            hooks != nullptr ? hooks->intercept(record.function) : std::nullopt;
-        bool recording = hooks != nullptr && hooks->recording();
-        std::uint32_t result = QVDFU_SUCCESS;
-        if (interception) {
-            result = interception->result;
-            if (interception->status && injectedStatus != nullptr) {
-                *injectedStatus = *interception->status;
-            }
-        } else {
-            result = body(recording ? &record : nullptr);
-        }
-        if (recording) {
-            record.result = result;
-            hooks->record(std::move(record));
-        }
-        return result;
-    } catch (const std::bad_alloc&) {
-        return QVDFU_ERROR_NO_MEMORY;
-    } catch (...) {
-        return QVDFU_ERROR_OTHER;
     }
+    return body();
 }
 
 bool Library::ready() {
@@ -90,7 +68,7 @@ void Library::adopt(TransportChoice choice) {
     dropConnections();
     selected_ = true;
     transport_ = std::move(choice.transport);
-    hooks_ = choice.hooks;
+    front_ = transport_ != nullptr && choice.front ? &choice.front(*this) : this;
     devices_.reset();
     window_ = 0;
     message_ = 0;
@@ -183,10 +161,8 @@ std::uint32_t Library::onDevice(const std::uint32_t* handle, Request request) {
     return request(dfu);
 }
 
-std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, platform::WindowHandle window,
-                                        std::uint32_t message) {
-    sim::CallRecord record{.function = sim::ApiFunction::EnumGetNbDevices};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, std::uintptr_t window, std::uint32_t message) {
+    return withTransport([&] {
         if (count == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
@@ -205,9 +181,8 @@ std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, platform::WindowHa
 }
 
 std::uint32_t Library::handleDeviceChange() {
-    sim::CallRecord record{.function = sim::ApiFunction::HandleDeviceChange};
     std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> changed;
-    std::uint32_t result = call(record, nullptr, [&](sim::CallRecord*) {
+    std::uint32_t result = withTransport([&] {
         std::lock_guard transport(transportMutex_);
         std::vector<DeviceKey> devices;
         if (std::uint32_t listed = enumerate(devices); listed != QVDFU_SUCCESS) {
@@ -230,8 +205,7 @@ std::uint32_t Library::handleDeviceChange() {
 }
 
 std::uint32_t Library::getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor) {
-    sim::CallRecord record{.function = sim::ApiFunction::GetDeviceDescriptor, .index = index};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    return withTransport([&] {
         if (descriptor == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
@@ -251,8 +225,7 @@ std::uint32_t Library::getDeviceDescriptor(std::uint32_t index, std::uint8_t* de
 
 std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, char* buffer,
                                            std::uint32_t bufferLength) {
-    sim::CallRecord record{.function = sim::ApiFunction::GetStringDescriptor, .index = index};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    return withTransport([&] {
         // String 0 is the language table, not a text.
         if (buffer == nullptr || bufferLength == 0 || stringIndex == 0 || stringIndex > 0xFF) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
@@ -355,12 +328,7 @@ std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
 }
 
 std::uint32_t Library::open(std::uint32_t index, std::uint32_t* handle) {
-    sim::CallRecord record{.function = sim::ApiFunction::Open, .index = index};
-    // A failed open leaves 0 in *handle, whatever made it fail.
-    if (handle != nullptr) {
-        *handle = 0;
-    }
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    return withTransport([&] {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
@@ -374,8 +342,7 @@ std::uint32_t Library::open(std::uint32_t index, std::uint32_t* handle) {
 }
 
 std::uint32_t Library::close(const std::uint32_t* handle) {
-    sim::CallRecord record{.function = sim::ApiFunction::Close};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    return withTransport([&] {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
@@ -406,31 +373,20 @@ std::uint32_t Library::close(const std::uint32_t* handle) {
 
 std::uint32_t Library::upload(const std::uint32_t* handle, std::uint8_t* buffer, std::uint32_t length,
                               std::uint16_t blockNumber) {
-    sim::CallRecord record{
-        .function = sim::ApiFunction::Upload, .length = length, .blockNumber = blockNumber};
-    return call(record, nullptr, [&](sim::CallRecord* log) {
+    return withTransport([&] {
         if (handle == nullptr || buffer == nullptr || !isTransferLength(length)) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
-        std::uint32_t result = onDevice(
+        return onDevice(
             handle, [&](DfuInterface& dfu) { return dfu.upload(blockNumber, std::span(buffer, length)); });
-        if (result == QVDFU_SUCCESS && log != nullptr) {
-            log->data.assign(buffer, buffer + length);
-        }
-        return result;
     });
 }
 
 std::uint32_t Library::dnload(const std::uint32_t* handle, const std::uint8_t* data, std::uint32_t length,
                               std::uint16_t blockNumber) {
-    sim::CallRecord record{
-        .function = sim::ApiFunction::Dnload, .length = length, .blockNumber = blockNumber};
-    return call(record, nullptr, [&](sim::CallRecord* log) {
+    return withTransport([&] {
         if (handle == nullptr || data == nullptr || !isTransferLength(length)) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        if (log != nullptr) {
-            log->data.assign(data, data + length);
         }
         return onDevice(handle,
                         [&](DfuInterface& dfu) { return dfu.dnload(blockNumber, std::span(data, length)); });
@@ -438,8 +394,7 @@ std::uint32_t Library::dnload(const std::uint32_t* handle, const std::uint8_t* d
 }
 
 std::uint32_t Library::getstatus(const std::uint32_t* handle, DfuStatus* status) {
-    sim::CallRecord record{.function = sim::ApiFunction::Getstatus};
-    return call(record, status, [&](sim::CallRecord*) {
+    return withTransport([&] {
         if (handle == nullptr || status == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
@@ -448,8 +403,7 @@ std::uint32_t Library::getstatus(const std::uint32_t* handle, DfuStatus* status)
 }
 
 std::uint32_t Library::clrstatus(const std::uint32_t* handle) {
-    sim::CallRecord record{.function = sim::ApiFunction::Clrstatus};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    return withTransport([&] {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }
@@ -458,8 +412,7 @@ std::uint32_t Library::clrstatus(const std::uint32_t* handle) {
 }
 
 std::uint32_t Library::abort(const std::uint32_t* handle) {
-    sim::CallRecord record{.function = sim::ApiFunction::Abort};
-    return call(record, nullptr, [&](sim::CallRecord*) {
+    return withTransport([&] {
         if (handle == nullptr) {
             return QVDFU_ERROR_INVALID_ARGUMENT;
         }

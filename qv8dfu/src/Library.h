@@ -9,20 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ApiHooks.h"
 #include "DfuRequests.h"
-#include "Transport.h"
 #include "platform/WindowMessages.h"
+#include "qv8dfu/DeviceApi.h"
+#include "qv8dfu/Transport.h"
 
 namespace qv8dfu {
-
-// What the library runs on: a transport, or the reason why there is none; with the simulated bus also
-// the hooks of its call log and fault injection.
-struct TransportChoice {
-    std::unique_ptr<Transport> transport;
-    ApiHooks* hooks = nullptr;
-    std::string failure;
-};
 
 // Chooses the transport from the environment variable QV8DFU_SIMULATOR: unset or empty means libusb,
 // anything else the simulated bus.
@@ -32,33 +24,36 @@ TransportChoice chooseTransport();
 // to tell about device changes, and the open handles. Safe from any thread: the requests on an open
 // device hold that device's lock only, so that several devices transfer at once; enumeration,
 // descriptors and opening go through the transport one at a time.
-class Library {
+class Library final : public DeviceApi {
   public:
     static Library& instance();
 
+    // What the C functions call: the decorator of the transport, or the library itself. Chooses the
+    // transport on first use.
+    DeviceApi& front();
+
     // Runs on this transport from now on: every handle is dropped (its device closed), the device list
-    // and the window are forgotten, and hot-plug notifications come from the new transport. Not while
-    // other threads call the library.
+    // and the window are forgotten, hot-plug notifications come from the new transport, and the C
+    // functions call its decorator, if it has one. Not while other threads call the library.
     void install(TransportChoice choice);
 
-    std::uint32_t enumGetNbDevices(std::uint32_t* count, platform::WindowHandle window,
-                                   std::uint32_t message);
-    std::uint32_t handleDeviceChange();
-    std::uint32_t getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor);
+    std::uint32_t enumGetNbDevices(std::uint32_t* count, std::uintptr_t window,
+                                   std::uint32_t message) override;
+    std::uint32_t handleDeviceChange() override;
+    std::uint32_t getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor) override;
     std::uint32_t getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, char* buffer,
-                                      std::uint32_t bufferLength);
-    std::uint32_t getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength);
-    std::uint32_t open(std::uint32_t index, std::uint32_t* handle);
-    std::uint32_t close(const std::uint32_t* handle);
+                                      std::uint32_t bufferLength) override;
+    std::uint32_t getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) override;
+    std::uint32_t open(std::uint32_t index, std::uint32_t* handle) override;
+    std::uint32_t close(const std::uint32_t* handle) override;
     std::uint32_t upload(const std::uint32_t* handle, std::uint8_t* buffer, std::uint32_t length,
-                         std::uint16_t blockNumber);
+                         std::uint16_t blockNumber) override;
     std::uint32_t dnload(const std::uint32_t* handle, const std::uint8_t* data, std::uint32_t length,
-                         std::uint16_t blockNumber);
-    std::uint32_t getstatus(const std::uint32_t* handle, DfuStatus* status);
-    std::uint32_t clrstatus(const std::uint32_t* handle);
-    std::uint32_t abort(const std::uint32_t* handle);
-    // Not a request: neither intercepted nor recorded by the hooks.
-    std::uint32_t checkAttached(const std::uint32_t* handle);
+                         std::uint16_t blockNumber) override;
+    std::uint32_t getstatus(const std::uint32_t* handle, DfuStatus* status) override;
+    std::uint32_t clrstatus(const std::uint32_t* handle) override;
+    std::uint32_t abort(const std::uint32_t* handle) override;
+    std::uint32_t checkAttached(const std::uint32_t* handle) override;
 
     ~Library();
 
@@ -73,11 +68,9 @@ class Library {
     };
     using ConnectionPtr = std::shared_ptr<SharedConnection>;
 
-    // Runs one C function: selects the transport on first use, lets the hooks intercept and record the
-    // call, turns exceptions into result codes. injectedStatus receives a status that a hook reports.
-    // The body takes the locks it needs.
+    // Runs the body of a function that needs the transport: QVDFU_ERROR_NOT_AVAILABLE without one.
     template <typename Body>
-    std::uint32_t call(sim::CallRecord& record, DfuStatus* injectedStatus, Body body);
+    std::uint32_t withTransport(Body body);
 
     bool ready();
     void adopt(TransportChoice choice);
@@ -101,7 +94,7 @@ class Library {
     std::mutex stateMutex_;
     bool selected_ = false;
     std::unique_ptr<Transport> transport_;
-    ApiHooks* hooks_ = nullptr;
+    DeviceApi* front_ = this;
     std::optional<std::vector<DeviceKey>> devices_;
     platform::WindowHandle window_ = 0;
     std::uint32_t message_ = 0;

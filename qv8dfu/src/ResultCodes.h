@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Transport.h"
+#include "qv8dfu/Transport.h"
 
 namespace qv8dfu {
 

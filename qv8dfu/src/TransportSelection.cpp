@@ -1,15 +1,26 @@
+// Where the library meets its transports: the only file of the library that knows which ones exist.
 #include <cstdlib>
 
 #include "Library.h"
-#include "SimulatedTransport.h"
+#include "qv8dfu/sim/SimulatedTransport.h"
+#include "qv8dfu/usb/UsbTransport.h"
 
 namespace qv8dfu {
+namespace {
+
+// Lets SimulatedBus::activate() put the library on the simulated bus from the moment the library loads.
+[[maybe_unused]] const bool simulatorConnected = [] {
+    sim::setTransportInstaller(
+        [](TransportChoice choice) { Library::instance().install(std::move(choice)); });
+    return true;
+}();
+
+}  // namespace
 
 TransportChoice chooseTransport() {
     const char* setting = std::getenv("QV8DFU_SIMULATOR");
     if (setting == nullptr || *setting == '\0') {
-        TransportStart usb = makeUsbTransport();
-        return {std::move(usb.transport), nullptr, std::move(usb.failure)};
+        return makeUsbTransport();
     }
     return sim::simulatedTransport(setting);
 }

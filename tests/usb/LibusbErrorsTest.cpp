@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
-#include "LibusbErrors.h"
+#include "qv8dfu/usb/LibusbErrors.h"
 
 namespace qv8dfu::usb {
 namespace {

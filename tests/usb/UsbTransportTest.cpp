@@ -5,10 +5,11 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "DescribedFunction.h"
 #include "UsbTestbed.h"
-#include "UsbTransport.h"
+#include "qv8dfu/usb/UsbTransport.h"
 
 namespace qv8dfu::usb {
 namespace {
@@ -97,6 +98,49 @@ TEST_F(UsbTransportTest, ListsDevicesByBusThenAddressAndKeepsTheirKeys) {
     EXPECT_EQ(after, (std::vector<DeviceKey>{before[0], before[2]}));
     std::array<std::uint8_t, 18> descriptor{};
     EXPECT_EQ(transport->deviceDescriptor(before[1], descriptor), TransportError::NoDevice);
+}
+
+// Two programs (two libusb contexts) on one board at once, as when a second tool looks at a board that
+// is open: each file handle gets the answers to its own requests only.
+TEST_F(UsbTransportTest, TwoContextsOnOneDeviceEachGetTheirOwnAnswers) {
+    ScriptedDfuDevice device(0x7A0D);
+    device.reply = [](const vondrel::usbemu::SetupPacket& setup) {
+        // The answer tells which request it answers: its wValue.
+        const auto tag = static_cast<std::uint8_t>(setup.wValue);
+        return ControlReply::complete({tag, tag, tag, tag, tag, tag});
+    };
+    testbed.plug(device, 1, 2);
+    startTransport();
+    std::string failure;
+    std::unique_ptr<UsbTransport> other = UsbTransport::create(failure);
+    ASSERT_NE(other, nullptr) << failure;
+    std::unique_ptr<Connection> first = openFirst();
+    std::vector<DeviceKey> otherDevices;
+    ASSERT_EQ(other->enumerate(otherDevices), TransportError::None);
+    ASSERT_EQ(otherDevices.size(), 1u);
+    std::unique_ptr<Connection> second;
+    ASSERT_EQ(other->open(otherDevices.front(), 0, second), TransportError::None);
+    ASSERT_NE(first, nullptr);
+
+    constexpr int kRequests = 200;
+    const auto ask = [](Connection& connection, std::uint8_t tag, int& wrong) {
+        for (int i = 0; i < kRequests; ++i) {
+            std::array<std::uint8_t, 6> answer{};
+            const SetupPacket request{dfu::kRequestTypeIn, DFU_GETSTATUS, tag, 0, 6};
+            const TransferResult result = connection.controlTransfer(request, answer);
+            if (result.error != TransportError::None || result.transferred != 6 || answer[0] != tag) {
+                ++wrong;
+            }
+        }
+    };
+    int wrongFirst = 0;
+    int wrongSecond = 0;
+    std::thread firstThread(ask, std::ref(*first), std::uint8_t{0x11}, std::ref(wrongFirst));
+    std::thread secondThread(ask, std::ref(*second), std::uint8_t{0x22}, std::ref(wrongSecond));
+    firstThread.join();
+    secondThread.join();
+    EXPECT_EQ(wrongFirst, 0);
+    EXPECT_EQ(wrongSecond, 0);
 }
 
 TEST_F(UsbTransportTest, GivesTheDescriptorsAsTheDeviceSentThem) {

@@ -19,6 +19,9 @@ class Clock {
     virtual Duration now() const = 0;
     // Blocks until now() >= deadline; returns at once when the deadline has passed.
     virtual void sleepUntil(Duration deadline) = 0;
+    // Blocks until deadline while something else takes its time (a simulated device answering): like
+    // sleepUntil(), except that a test clock does not count it among the program's own sleeps.
+    virtual void passUntil(Duration deadline) { sleepUntil(deadline); }
 
     void sleepFor(Duration duration) { sleepUntil(now() + duration); }
     // The platform's Sleep: blocks for the given number of milliseconds.
@@ -41,6 +44,8 @@ class VirtualClock final : public Clock {
   public:
     Duration now() const override;
     void sleepUntil(Duration deadline) override;
+    // Moves the time on to deadline, if it lies ahead, without recording a sleep.
+    void passUntil(Duration deadline) override;
 
     // Moves the time on without recording a sleep.
     void advance(Duration duration);

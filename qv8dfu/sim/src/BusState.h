@@ -8,26 +8,32 @@
 #include <string>
 #include <vector>
 
-#include "ApiHooks.h"
-#include "Library.h"
-#include "Transport.h"
+#include "CallRecorder.h"
 #include "platform/Clock.h"
+#include "qv8dfu/Transport.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "qv8dfu/sim/SimulatedLoader.h"
 
 namespace qv8dfu::sim {
 
+// What an injected fault makes of a library call instead of running it: this result, and for
+// QVDFU_Getstatus a status to report.
+struct Interception {
+    std::uint32_t result = QVDFU_SUCCESS;
+    std::optional<DfuStatus> status;
+};
+
 // The simulated bus: the attached simulated loaders, the clock and latency, the injected faults and the
 // call log. One per process. All of it is guarded by one lock; hot-plug callbacks and sleeps run outside
 // it.
-class BusState final : public ApiHooks {
+class BusState final {
   public:
     static BusState& instance();
 
     // Detaches every device (without notifications), clears the log and the faults, turns the log on, and
     // goes back to the steady clock and no latency.
     void reset();
-    // A transport over this bus, and its hooks, for the library.
+    // A transport over this bus for the library, with the call recorder in front of the library.
     TransportChoice makeTransport();
 
     DeviceId attach(const DeviceSpec& spec);
@@ -57,10 +63,11 @@ class BusState final : public ApiHooks {
     void clearLog();
     void setCallLogEnabled(bool enabled);
 
-    // ApiHooks
-    std::optional<Interception> intercept(ApiFunction function) override;
-    bool recording() const override;
-    void record(CallRecord record) override;
+    // The call recorder's view. intercept() is asked at the start of every call: nothing to run the
+    // call, or what to return instead; record() is told at its end, when recording() wants it.
+    std::optional<Interception> intercept(ApiFunction function);
+    bool recording() const;
+    void record(CallRecord record);
 
     // The transport's view.
     TransportError enumerate(std::vector<DeviceKey>& devices) const;
@@ -102,7 +109,6 @@ class BusState final : public ApiHooks {
     unsigned lowestFreePortLocked() const;
     // The time by which a request that starts now must be answered.
     platform::Clock::Duration scheduleRequest(Device& device, platform::Clock::Duration now);
-    void wait(platform::Clock& clock, platform::Clock::Duration deadline) const;
     static void notify(const HotplugCallback& onChange, HotplugEvent event);
 
     mutable std::mutex mutex_;
@@ -114,6 +120,7 @@ class BusState final : public ApiHooks {
     std::vector<CallRecord> log_;
     bool logging_ = true;
     HotplugCallback onChange_;
+    std::unique_ptr<CallRecorder> recorder_;  // made once, for the process's one library
 };
 
 }  // namespace qv8dfu::sim

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BusState.h"
+#include "qv8dfu/sim/SimulatedTransport.h"
 
 namespace qv8dfu::sim {
 namespace {
@@ -300,17 +301,6 @@ platform::Clock::Duration BusState::scheduleRequest(Device& device, platform::Cl
     return device.lastDeadline;
 }
 
-void BusState::wait(platform::Clock& clock, platform::Clock::Duration deadline) const {
-    if (auto* virtualClock = dynamic_cast<platform::VirtualClock*>(&clock)) {
-        platform::Clock::Duration now = virtualClock->now();
-        if (deadline > now) {
-            virtualClock->advance(deadline - now);
-        }
-        return;
-    }
-    clock.sleepUntil(deadline);
-}
-
 TransferResult BusState::transfer(DeviceKey device, const SetupPacket& setup, std::span<std::uint8_t> data) {
     TransferResult result;
     HotplugCallback vanished;
@@ -342,7 +332,8 @@ TransferResult BusState::transfer(DeviceKey device, const SetupPacket& setup, st
         }
     }
     if (deadline) {
-        wait(*clock, *deadline);
+        // The time that the device takes to answer, not a wait of the caller's own.
+        clock->passUntil(*deadline);
     }
     notify(vanished, HotplugEvent::Left);
     return result;
@@ -352,10 +343,21 @@ TransferResult BusState::transfer(DeviceKey device, const SetupPacket& setup, st
 
 SimulatedBus::SimulatedBus() : state_(BusState::instance()) {}
 
+namespace {
+TransportInstaller libraryInstaller = nullptr;
+}  // namespace
+
+void setTransportInstaller(TransportInstaller install) {
+    libraryInstaller = install;
+}
+
 SimulatedBus& SimulatedBus::activate() {
+    if (libraryInstaller == nullptr) {
+        throw std::logic_error("SimulatedBus::activate: libqv8dfu is not loaded in this process");
+    }
     static SimulatedBus& bus = *new SimulatedBus();
     bus.state_.reset();
-    Library::instance().install(bus.state_.makeTransport());
+    libraryInstaller(bus.state_.makeTransport());
     return bus;
 }
 

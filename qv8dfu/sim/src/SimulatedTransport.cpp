@@ -1,4 +1,4 @@
-#include "SimulatedTransport.h"
+#include "qv8dfu/sim/SimulatedTransport.h"
 
 #include <string>
 
@@ -77,7 +77,13 @@ class SimulatedTransport final : public Transport {
 }  // namespace
 
 TransportChoice BusState::makeTransport() {
-    return {std::make_unique<SimulatedTransport>(*this), this, {}};
+    return {std::make_unique<SimulatedTransport>(*this), {}, [this](DeviceApi& library) -> DeviceApi& {
+                // The library is the process's one: the recorder made for it serves every transport.
+                if (recorder_ == nullptr) {
+                    recorder_ = std::make_unique<CallRecorder>(*this, library);
+                }
+                return *recorder_;
+            }};
 }
 
 TransportChoice simulatedTransport(std::string_view setting) {
@@ -88,7 +94,7 @@ TransportChoice simulatedTransport(std::string_view setting) {
         try {
             devices = loadDeviceFile(std::string(setting));
         } catch (const DeviceFileError& error) {
-            return {nullptr, nullptr, std::string("QV8DFU_SIMULATOR: ") + error.what()};
+            return {nullptr, std::string("QV8DFU_SIMULATOR: ") + error.what(), {}};
         }
     }
     BusState& bus = BusState::instance();

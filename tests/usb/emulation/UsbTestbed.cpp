@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace vondrel::usbemu {
@@ -26,6 +28,8 @@ class GRef {
   public:
     GRef() = default;
     explicit GRef(T* object) : object_(object) {}
+    // A reference of its own to an object that the caller holds.
+    static GRef share(T* object) { return GRef(static_cast<T*>(g_object_ref(object))); }
     ~GRef() { reset(); }
     GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     GRef& operator=(GRef&& other) noexcept {
@@ -55,11 +59,27 @@ usbdevfs_urb& urbOf(UMockdevIoctlData* data) {
     return *reinterpret_cast<usbdevfs_urb*>(data->data);
 }
 
-// Answers the usbdevfs requests on one device node. umockdev calls it on its own worker thread, one
-// request at a time; unplug() and cutOff() come from the test's thread, hence the mutex.
+// Answers the usbdevfs requests on one device node. umockdev calls it on its one worker thread for
+// every device, one request at a time. The control transfers of an URB are answered on a thread of the
+// device's own, so that a device that takes its time to answer delays neither the other devices nor
+// their reaps: boards on ports of their own answer in parallel. The submit completes once the device has
+// answered, so that the URB is reapable by then. unplug() and cutOff() come from the test's thread, hence
+// the mutex.
 class UsbdevfsHandler {
   public:
-    explicit UsbdevfsHandler(EmulatedFunction& function) : function_(function) {}
+    explicit UsbdevfsHandler(EmulatedFunction& function)
+        : function_(function), answering_([this] { answerSubmits(); }) {}
+
+    ~UsbdevfsHandler() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        submitted_.notify_one();
+        answering_.join();
+    }
+    UsbdevfsHandler(const UsbdevfsHandler&) = delete;
+    UsbdevfsHandler& operator=(const UsbdevfsHandler&) = delete;
 
     void cutOff() {
         std::lock_guard lock(mutex_);
@@ -85,7 +105,7 @@ class UsbdevfsHandler {
         if (gone_) {
             // What the kernel answers on a file handle whose device has been disconnected; URBs that
             // were in flight can still be reaped (USBDEVFS_CAP_REAP_AFTER_DISCONNECT).
-            if ((request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) && !reapable_.empty()) {
+            if ((request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) && hasReapable(client)) {
                 reap(client, arg);
             } else {
                 umockdev_ioctl_client_complete(client, -1, ENODEV);
@@ -131,6 +151,22 @@ class UsbdevfsHandler {
         }
     }
 
+    // An URB and the file handle (umockdev client) that submitted it.
+    struct Urb {
+        UMockdevIoctlClient* owner;
+        GRef<UMockdevIoctlData> data;
+    };
+
+    // An URB whose control transfer the device has yet to answer, and the submit that waits for it.
+    struct Submit {
+        GRef<UMockdevIoctlClient> client;
+        GRef<UMockdevIoctlData> urbData;
+        std::uint8_t* bytes;  // the URB's buffer: the SETUP packet, then the data stage
+        SetupPacket setup;
+        std::size_t dataLength;
+    };
+
+    // With the lock held.
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         GRef<UMockdevIoctlData> urbData = GRef<UMockdevIoctlData>::adopt(
             umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr));
@@ -151,49 +187,88 @@ class UsbdevfsHandler {
         setup.wIndex = static_cast<std::uint16_t>(bytes[4] | (bytes[5] << 8));
         setup.wLength = static_cast<std::uint16_t>(bytes[6] | (bytes[7] << 8));
         const std::size_t dataLength = std::min<std::size_t>(setup.wLength, length - 8);
-        const std::span<const std::uint8_t> dataOut =
-            setup.deviceToHost() ? std::span<const std::uint8_t>{}
-                                 : std::span<const std::uint8_t>(bytes + 8, dataLength);
+        submits_.push_back(
+            {GRef<UMockdevIoctlClient>::share(client), std::move(urbData), bytes, setup, dataLength});
+        submitted_.notify_one();
+    }
 
-        ControlReply reply = function_.control(setup, dataOut);
+    // The device's own thread: answers the submitted URBs in order.
+    void answerSubmits() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            submitted_.wait(lock, [this] { return stopping_ || !submits_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            Submit next = std::move(submits_.front());
+            submits_.pop_front();
+            const std::span<const std::uint8_t> dataOut =
+                next.setup.deviceToHost() ? std::span<const std::uint8_t>{}
+                                          : std::span<const std::uint8_t>(next.bytes + 8, next.dataLength);
+            // Unlocked while the device takes its time: cutOff() may come meanwhile.
+            lock.unlock();
+            ControlReply reply = function_.control(next.setup, dataOut);
+            lock.lock();
+            if (gone_) {
+                // Accepted before the disconnect: ends as every URB in flight did then.
+                reply.outcome = ControlReply::Outcome::NoAnswer;
+            }
+            complete(next, std::move(reply));
+            if (gone_ && !inFlight_.empty()) {
+                disconnect();
+            }
+            umockdev_ioctl_client_complete(next.client.get(), 0, 0);
+        }
+    }
+
+    // With the lock held.
+    void complete(Submit& submit, ControlReply reply) {
+        usbdevfs_urb& urb = urbOf(submit.urbData.get());
         switch (reply.outcome) {
             case ControlReply::Outcome::Complete: {
-                std::size_t sent = dataLength;
-                if (setup.deviceToHost()) {
-                    sent = std::min(reply.data.size(), dataLength);
-                    std::copy_n(reply.data.begin(), sent, bytes + 8);
+                std::size_t sent = submit.dataLength;
+                if (submit.setup.deviceToHost()) {
+                    sent = std::min(reply.data.size(), submit.dataLength);
+                    std::copy_n(reply.data.begin(), sent, submit.bytes + 8);
                 }
                 urb.status = 0;
                 urb.actual_length = static_cast<int>(sent);
-                reapable_.push_back(std::move(urbData));
+                reapable_.push_back({submit.client.get(), std::move(submit.urbData)});
                 break;
             }
             case ControlReply::Outcome::Stall:
                 urb.status = -EPIPE;
                 urb.actual_length = 0;
-                reapable_.push_back(std::move(urbData));
+                reapable_.push_back({submit.client.get(), std::move(submit.urbData)});
                 break;
             case ControlReply::Outcome::NoAnswer:
-                inFlight_.push_back(std::move(urbData));
+                inFlight_.push_back({submit.client.get(), std::move(submit.urbData)});
                 break;
             case ControlReply::Outcome::Gone:
                 // Accepted, but the device drops off the bus before it answers.
-                inFlight_.push_back(std::move(urbData));
+                inFlight_.push_back({submit.client.get(), std::move(submit.urbData)});
                 disconnect();
                 break;
         }
-        umockdev_ioctl_client_complete(client, 0, 0);
     }
 
+    bool hasReapable(UMockdevIoctlClient* client) const {
+        return std::any_of(reapable_.begin(), reapable_.end(),
+                           [client](const Urb& urb) { return urb.owner == client; });
+    }
+
+    // Each file handle reaps its own URBs only, as from the kernel.
     void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-        if (reapable_.empty()) {
+        const auto found = std::find_if(reapable_.begin(), reapable_.end(),
+                                        [client](const Urb& urb) { return urb.owner == client; });
+        if (found == reapable_.end()) {
             umockdev_ioctl_client_complete(client, -1, EAGAIN);
             return;
         }
         GRef<UMockdevIoctlData> target =
             GRef<UMockdevIoctlData>::adopt(umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr));
-        GRef<UMockdevIoctlData> urbData = std::move(reapable_.front());
-        reapable_.pop_front();
+        GRef<UMockdevIoctlData> urbData = std::move(found->data);
+        reapable_.erase(found);
         // The reaped pointer must be the client's own URB address: set_ptr writes it back as such.
         umockdev_ioctl_data_set_ptr(target.get(), 0, urbData.get());
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -202,9 +277,10 @@ class UsbdevfsHandler {
     void discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         // DISCARDURB takes the URB's address itself, not a pointer to it.
         const gulong address = *reinterpret_cast<const gulong*>(arg->data);
-        const auto found = std::find_if(inFlight_.begin(), inFlight_.end(), [address](const auto& urbData) {
-            return urbData.get()->client_addr == address;
-        });
+        const auto found =
+            std::find_if(inFlight_.begin(), inFlight_.end(), [client, address](const Urb& urb) {
+                return urb.owner == client && urb.data.get()->client_addr == address;
+            });
         if (found == inFlight_.end()) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
             return;
@@ -217,12 +293,12 @@ class UsbdevfsHandler {
 
     // Ends an URB that is in flight with a status, and makes it reapable. Its data went back to the
     // client when it was submitted; the update sends the new status at the reap.
-    void finish(GRef<UMockdevIoctlData>& urbData, int status) {
-        usbdevfs_urb ended = urbOf(urbData.get());
+    void finish(Urb& urb, int status) {
+        usbdevfs_urb ended = urbOf(urb.data.get());
         ended.status = status;
         ended.actual_length = 0;
-        umockdev_ioctl_data_update(urbData.get(), 0, reinterpret_cast<guint8*>(&ended), sizeof ended);
-        reapable_.push_back(std::move(urbData));
+        umockdev_ioctl_data_update(urb.data.get(), 0, reinterpret_cast<guint8*>(&ended), sizeof ended);
+        reapable_.push_back(std::move(urb));
     }
 
     // The kernel's part of a disconnect: every URB in flight ends with -ESHUTDOWN, and later requests
@@ -230,18 +306,22 @@ class UsbdevfsHandler {
     // cannot; reaping after the disconnect is what lets libusb learn of it here.)
     void disconnect() {
         gone_ = true;
-        for (GRef<UMockdevIoctlData>& urbData : inFlight_) {
-            finish(urbData, -ESHUTDOWN);
+        for (Urb& urb : inFlight_) {
+            finish(urb, -ESHUTDOWN);
         }
         inFlight_.clear();
     }
 
     EmulatedFunction& function_;
     mutable std::mutex mutex_;
+    std::condition_variable submitted_;
+    std::deque<Submit> submits_;
+    bool stopping_ = false;
     bool gone_ = false;
-    std::deque<GRef<UMockdevIoctlData>> reapable_;
-    std::vector<GRef<UMockdevIoctlData>> inFlight_;
+    std::deque<Urb> reapable_;
+    std::vector<Urb> inFlight_;
     std::vector<unsigned long> unhandled_;
+    std::thread answering_;  // last: starts when every member above is ready
 };
 
 std::string threeDigits(unsigned value) {

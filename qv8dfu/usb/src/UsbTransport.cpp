@@ -1,11 +1,11 @@
-#include "UsbTransport.h"
+#include "qv8dfu/usb/UsbTransport.h"
 
 #include <algorithm>
 #include <tuple>
 
 #include "LibusbDescriptors.h"
-#include "LibusbErrors.h"
 #include "UsbConnection.h"
+#include "qv8dfu/usb/LibusbErrors.h"
 
 namespace qv8dfu::usb {
 namespace {
@@ -39,26 +39,19 @@ constexpr std::size_t kMaxStringDescriptor = 255;
 }  // namespace
 
 std::unique_ptr<UsbTransport> UsbTransport::create(std::string& failure) {
-    // libusb tells every context of an arrival or departure, the newest first. The watcher's context
-    // is made first so that, when its callback reports a change, the transfer context already lists it.
-    std::unique_ptr<UsbHotplugWatcher> watcher = UsbHotplugWatcher::create(failure);
-    if (!watcher) {
-        return nullptr;
-    }
     libusb_context* context = nullptr;
     if (const int result = libusb_init(&context); result != LIBUSB_SUCCESS) {
         failure = std::string("cannot start libusb: ") + libusb_strerror(result);
         return nullptr;
     }
-    return std::unique_ptr<UsbTransport>(new UsbTransport(std::move(watcher), ContextPtr(context)));
+    return std::unique_ptr<UsbTransport>(new UsbTransport(ContextPtr(context)));
 }
 
-UsbTransport::UsbTransport(std::unique_ptr<UsbHotplugWatcher> watcher, ContextPtr context)
-    : watcher_(std::move(watcher)), context_(std::move(context)) {}
+UsbTransport::UsbTransport(ContextPtr context) : context_(std::move(context)) {}
 
 UsbTransport::~UsbTransport() {
     // The watcher's thread reads the departure marks: it ends before they do.
-    watcher_->stop();
+    watcher_.stop();
 }
 
 TransportError UsbTransport::enumerate(std::vector<DeviceKey>& devices) {
@@ -172,7 +165,7 @@ TransportError UsbTransport::open(DeviceKey device, std::uint8_t interfaceNumber
 TransportError UsbTransport::startHotplug(HotplugCallback onChange) {
     // A departure marks the device's connections before anyone hears of it, so that whoever the
     // notification reaches finds them gone.
-    return watcher_->start([this, onChange = std::move(onChange)](HotplugEvent event, BusAddress device) {
+    return watcher_.start([this, onChange = std::move(onChange)](HotplugEvent event, BusAddress device) {
         if (event == HotplugEvent::Left) {
             departures_.markGone(device);
         }
@@ -181,15 +174,15 @@ TransportError UsbTransport::startHotplug(HotplugCallback onChange) {
 }
 
 void UsbTransport::stopHotplug() {
-    watcher_->stop();
+    watcher_.stop();
 }
 
 }  // namespace qv8dfu::usb
 
 namespace qv8dfu {
 
-TransportStart makeUsbTransport() {
-    TransportStart start;
+TransportChoice makeUsbTransport() {
+    TransportChoice start;
     start.transport = usb::UsbTransport::create(start.failure);
     return start;
 }

@@ -1,4 +1,4 @@
-#include "DepartureMarks.h"
+#include "qv8dfu/usb/DepartureMarks.h"
 
 namespace qv8dfu::usb {
 

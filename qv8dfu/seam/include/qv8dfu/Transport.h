@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "qv8dfu/DeviceApi.h"
 #include "qv8dfu/UsbDfu.h"
 
 // The seam between libqv8dfu's C functions and the bus that carries their requests. Above it, written
 // once for every transport: the eleven C functions, the DFU 1.0 request encoding, the device list and
 // the handles, and the mapping of transport errors to result codes. Below it, one transport per kind of
-// bus: libusb for real devices, the simulated bus for the simulated loader.
+// bus: libusb for real devices, the simulated bus for the simulated loader. A further transport (another
+// operating system's USB stack) implements Transport and Connection below, returns a TransportChoice
+// from its factory, and is chosen in the library's transport selection; nothing above the seam changes.
 //
 // The library serialises the transport's own calls (enumeration, descriptors, opening). The calls on one
 // connection are serialised too, but different connections are used from different threads at once,
@@ -116,12 +119,14 @@ class Transport {
     virtual void stopHotplug() = 0;
 };
 
-// The transport for real devices (libusb). On failure it returns null and says why in failure, which the
-// library writes once to standard error, and every library call then returns QVDFU_ERROR_NOT_AVAILABLE.
-struct TransportStart {
+// What the library runs on: a transport, or the reason why there is none (which the library writes once
+// to standard error; every library call then returns QVDFU_ERROR_NOT_AVAILABLE).
+struct TransportChoice {
     std::unique_ptr<Transport> transport;
     std::string failure;
+    // Optional: given the library, the decorator that the C functions call instead. It lives at least as
+    // long as the library runs on this transport.
+    std::function<DeviceApi&(DeviceApi& library)> front;
 };
-TransportStart makeUsbTransport();
 
 }  // namespace qv8dfu

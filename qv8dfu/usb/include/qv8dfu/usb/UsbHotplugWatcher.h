@@ -4,23 +4,23 @@
 #include <functional>
 #include <thread>
 
-#include "DepartureMarks.h"
-#include "LibusbHandles.h"
-#include "Transport.h"
+#include "qv8dfu/Transport.h"
+#include "qv8dfu/usb/DepartureMarks.h"
+#include "qv8dfu/usb/LibusbHandles.h"
 
 namespace qv8dfu::usb {
 
-// Hears libusb's hot-plug events on a libusb context of its own, on a thread of its own, and hands
-// every arrival and departure of a USB device to a callback. It has a context of its own so that its
-// event thread never handles the transfers of the open devices: those complete on the thread that
-// asked for them, without a hand-over between threads.
+// Hears libusb's hot-plug events on the transport's libusb context, on a thread of its own that handles
+// the context's events, and hands every arrival and departure of a USB device to a callback. While it
+// runs, that thread also completes the transfers of the open devices and wakes the threads that wait for
+// them, as libusb does for every thread that waits for a transfer while another handles the events.
 class UsbHotplugWatcher {
   public:
     // Told of each arrival and departure, with the device's place on the bus.
     using Callback = std::function<void(HotplugEvent, BusAddress)>;
 
-    // Creates the watcher's context. Returns null, with the reason in failure, when libusb cannot start.
-    static std::unique_ptr<UsbHotplugWatcher> create(std::string& failure);
+    // Watches on context, which must outlive the watcher.
+    explicit UsbHotplugWatcher(libusb_context* context) : context_(context) {}
     ~UsbHotplugWatcher();
     UsbHotplugWatcher(const UsbHotplugWatcher&) = delete;
     UsbHotplugWatcher& operator=(const UsbHotplugWatcher&) = delete;
@@ -33,11 +33,10 @@ class UsbHotplugWatcher {
     void stop();
 
   private:
-    explicit UsbHotplugWatcher(ContextPtr context);
     static int LIBUSB_CALL onHotplug(libusb_context*, libusb_device*, libusb_hotplug_event event, void* self);
     void handleEvents();
 
-    ContextPtr context_;
+    libusb_context* context_;
     Callback onChange_;
     libusb_hotplug_callback_handle registration_ = 0;
     std::atomic<bool> running_ = false;

@@ -1,20 +1,9 @@
-#include "UsbHotplugWatcher.h"
+#include "qv8dfu/usb/UsbHotplugWatcher.h"
 
 #include "LibusbDescriptors.h"
-#include "LibusbErrors.h"
+#include "qv8dfu/usb/LibusbErrors.h"
 
 namespace qv8dfu::usb {
-
-std::unique_ptr<UsbHotplugWatcher> UsbHotplugWatcher::create(std::string& failure) {
-    libusb_context* context = nullptr;
-    if (const int result = libusb_init(&context); result != LIBUSB_SUCCESS) {
-        failure = std::string("cannot start libusb: ") + libusb_strerror(result);
-        return nullptr;
-    }
-    return std::unique_ptr<UsbHotplugWatcher>(new UsbHotplugWatcher(ContextPtr(context)));
-}
-
-UsbHotplugWatcher::UsbHotplugWatcher(ContextPtr context) : context_(std::move(context)) {}
 
 UsbHotplugWatcher::~UsbHotplugWatcher() {
     stop();
@@ -29,7 +18,7 @@ TransportError UsbHotplugWatcher::start(Callback onChange) {
     onChange_ = std::move(onChange);
     const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
     const int result = libusb_hotplug_register_callback(
-        context_.get(), static_cast<libusb_hotplug_event>(events), static_cast<libusb_hotplug_flag>(0),
+        context_, static_cast<libusb_hotplug_event>(events), static_cast<libusb_hotplug_flag>(0),
         LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
         &UsbHotplugWatcher::onHotplug, this, &registration_);
     if (result != LIBUSB_SUCCESS) {
@@ -46,8 +35,8 @@ void UsbHotplugWatcher::stop() {
     }
     running_ = false;
     // Deregistering wakes the event thread, which then sees running_ cleared.
-    libusb_hotplug_deregister_callback(context_.get(), registration_);
-    libusb_interrupt_event_handler(context_.get());
+    libusb_hotplug_deregister_callback(context_, registration_);
+    libusb_interrupt_event_handler(context_);
     thread_.join();
     onChange_ = nullptr;
 }
@@ -84,7 +73,7 @@ void UsbHotplugWatcher::handleEvents() {
         // Events wake the thread at once; the timeout only bounds how long a stop request could wait if
         // the wake-up were missed.
         timeval timeout{1, 0};
-        libusb_handle_events_timeout_completed(context_.get(), &timeout, nullptr);
+        libusb_handle_events_timeout_completed(context_, &timeout, nullptr);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "DepartureMarks.h"
-#include "LibusbHandles.h"
-#include "Transport.h"
+#include "qv8dfu/Transport.h"
+#include "qv8dfu/usb/DepartureMarks.h"
+#include "qv8dfu/usb/LibusbHandles.h"
 
 namespace qv8dfu::usb {
 

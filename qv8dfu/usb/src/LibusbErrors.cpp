@@ -1,4 +1,4 @@
-#include "LibusbErrors.h"
+#include "qv8dfu/usb/LibusbErrors.h"
 
 #include <libusb.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Transport.h"
+#include "qv8dfu/Transport.h"
 
 namespace qv8dfu::usb {
 

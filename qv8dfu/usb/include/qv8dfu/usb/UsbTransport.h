@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "LibusbHandles.h"
-#include "Transport.h"
-#include "UsbHotplugWatcher.h"
+#include "qv8dfu/Transport.h"
+#include "qv8dfu/usb/LibusbHandles.h"
+#include "qv8dfu/usb/UsbHotplugWatcher.h"
 
 namespace qv8dfu::usb {
 
@@ -37,13 +37,13 @@ class UsbTransport final : public Transport {
     ~UsbTransport() override;
 
   private:
-    UsbTransport(std::unique_ptr<UsbHotplugWatcher> watcher, ContextPtr context);
+    explicit UsbTransport(ContextPtr context);
     libusb_device* find(DeviceKey device) const;
 
-    // Declared first, destroyed last: the watcher's context must be older than the transfer context
-    // (see create()).
-    std::unique_ptr<UsbHotplugWatcher> watcher_;
+    // The library's one libusb context, for enumeration, transfers and hot-plug alike. Declared first,
+    // destroyed last: the watcher stops before it goes.
     ContextPtr context_;
+    UsbHotplugWatcher watcher_{context_.get()};
     std::map<DeviceKey, DevicePtr> known_;
     // Set by the watcher's thread, read by the connections.
     DepartureMarks departures_;
@@ -51,3 +51,10 @@ class UsbTransport final : public Transport {
 };
 
 }  // namespace qv8dfu::usb
+
+namespace qv8dfu {
+
+// The transport for real devices, for the library: libusb, or the reason why it cannot start.
+TransportChoice makeUsbTransport();
+
+}  // namespace qv8dfu

@@ -1,6 +1,6 @@
 #include "UsbConnection.h"
 
-#include "LibusbErrors.h"
+#include "qv8dfu/usb/LibusbErrors.h"
 
 namespace qv8dfu::usb {
 
