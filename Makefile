@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 # `make run` needs only the run packages and builds only the program and its libraries; `make test`
 # installs and builds everything. `make package` builds the Debian packages in their own folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vondrel-cli: the command-line program.
 #include <unistd.h>
 

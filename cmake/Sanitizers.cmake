@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # With VONDREL_SANITIZE every target is built and linked with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and any finding stops the program.
 if(VONDREL_SANITIZE)

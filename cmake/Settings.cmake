@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The erase unlock key: the two bytes that the device's loader expects as the data of an erase request.
 # It is a build setting, not a constant in the code, so that a product line with another key needs no
 # source change; the simulated loader expects the same value.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # vondrel_warnings: the warning set every target of the project builds with.
 add_library(vondrel_warnings INTERFACE)
 # The C programs (the library's demonstration and C client) take the same set, less the C++-only

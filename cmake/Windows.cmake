@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows build: every program and DLL in one folder, bin/, beside the compiler's runtime DLLs, so
 # that the folder runs as it is on a Windows machine (and under Wine) with nothing installed. `cmake
 # --install` copies the same files into a folder of their own.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 compiler, in its POSIX-thread flavour (the
 # one whose C++ library has std::thread and std::mutex). Programs built here run under Wine, which
 # ctest uses through the emulator below.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a Debian changelog from CHANGELOG.md, so that the project keeps one changelog. CHANGELOG.md's
 # entries are "## <version> (<YYYY-MM-DD>)" headings, newest first, each followed by "- " items whose
 # continuation lines are indented by two spaces. The newest entry must be the project's version: a release

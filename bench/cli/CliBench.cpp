@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vondrel-cli against the time the boards impose: one board's read and write with verify, eight boards
 // written and verified in parallel against one, and `list` from launch to exit.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read and Write of both sectors of a 60 KB device, clicked in the real window (offscreen), timed
 // against what the device imposes: its latency per request, its busy times, and the program's own
 // pauses of 100 ms after each phase. Their ratio is the program's overhead. At zero latency and zero

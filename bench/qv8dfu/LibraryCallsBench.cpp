@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many library calls per second the simulated loader takes at zero latency: the rate that bounds
 // how fast full-device tests of the program can run.
 #include <benchmark/benchmark.h>

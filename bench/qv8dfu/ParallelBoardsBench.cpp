@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four boards read from four threads at once next to one board read from one thread, on the simulated
 // bus at 10 ms per request. Each device has its own lock in the library, so the four threads should take
 // little longer per request than the one: the ratio of the two real times is the figure (goal: 1.3 at

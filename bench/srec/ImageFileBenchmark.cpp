@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time the command line's image file readers take for a full 64 KB image: S-records (2,048
 // records of 32 data bytes, as the window saves them) and Intel HEX (4,096 records of 16), in memory
 // and from a file, and a raw binary file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time to read and to write a full 64 KB image file (2,048 records of 32 data bytes), from a file
 // and in memory, and for scale the time srec_cat takes to convert the same file to binary.
 #include <benchmark/benchmark.h>

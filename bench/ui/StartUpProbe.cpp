@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's start, step by step as main does it, until the window has been painted on the screen:
 // prints that moment on the steady clock (nanoseconds), for the benchmark that launched it, and ends.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Costs of the main window: start-up to a shown window, and the repaint step of the block loops
 // (Update) compared with a repaint of the whole window.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four boards read from four threads at once next to one board read from one thread, through libqv8dfu
 // over libusb, on the emulated USB bus at 10 ms per request. Each device has its own lock in the library,
 // so the four threads should take little longer per request than the one: the ratio of the two real

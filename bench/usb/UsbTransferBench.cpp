@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of one DFU_GETSTATUS through libqv8dfu over its libusb transport, next to the same request
 // as a bare libusb_control_transfer, both against the simulated loader on the emulated USB bus. The
 // ratio of the two is what the library adds to a request.

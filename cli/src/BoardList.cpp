@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BoardList.h"
 
 #include <array>

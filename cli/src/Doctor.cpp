@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Doctor.h"
 
 #include "LibraryCodes.h"

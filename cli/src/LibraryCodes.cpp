@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LibraryCodes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facts doctor looks at on the running system. The one place of the command line that asks libusb
 // itself: about the USB stack and the device nodes, which the device library does not expose.
 #include <libusb.h>

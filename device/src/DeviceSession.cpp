@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/DeviceSession.h"
 
 #include "device/Reporting.h"

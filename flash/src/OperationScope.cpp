@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "flash/OperationScope.h"
 
 #include "device/Reporting.h"

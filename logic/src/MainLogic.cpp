@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "logic/MainLogic.h"
 
 #include "device/DeviceDiscovery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX systems: the standard steady clock and its sleeps.
 #include <chrono>
 #include <thread>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/DeviceNotifications.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: every registered window is a real message-only window, so that posting goes through the
 // thread's message queue and sending through the window procedure, as for any window, and the system's
 // device notifications reach it.

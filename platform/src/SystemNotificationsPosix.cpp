@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SystemNotifications.h"
 
 namespace platform::detail {

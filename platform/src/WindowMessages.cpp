@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/WindowMessages.h"
 
 #include "ThreadMessages.h"

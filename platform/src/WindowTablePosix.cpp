@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX systems: the layer keeps its own table of windows, and posting hands a message to the
 // window's sink at once.
 #include <map>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qv8dfu-demo: lists the attached DFU devices through libqv8dfu and shows what each one says about
  * itself: USB identity, product and version from its DeviceInfoBlock, flash size and sector layout.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * uQV8DFU.h: the C interface of libqv8dfu, the device library that carries USB DFU 1.0 requests to the
  * DFU loader of a microcontroller (USB product ID 0xDF11).

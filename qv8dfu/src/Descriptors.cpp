@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Descriptors.h"
 
 #include "qv8dfu/UsbDfu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the library meets its transports: the only file of the library that knows which ones exist.
 #include <cstdlib>
 

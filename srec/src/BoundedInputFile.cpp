@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BoundedInputFile.h"
 
 #include "srec/ImageFileError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ChunkedFileReader.h"
 
 #include "srec/FileError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: the save through a temporary file in the target's folder, put in place by ReplaceFileW over
 // an existing file (which keeps the replaced file's attributes, security descriptor and other names'
 // metadata for the new contents) or by MoveFileExW for a new one. The bytes are written as they are:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "srec/ImageFile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "srec/ImageFileError.h"
 
 namespace srec {

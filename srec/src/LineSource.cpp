@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LineSource.h"
 
 #include <algorithm>

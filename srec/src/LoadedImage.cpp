@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "srec/LoadedImage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RecordFields.h"
 
 #include "HexPairs.h"

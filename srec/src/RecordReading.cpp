@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RecordReading.h"
 
 #include "RecordFault.h"

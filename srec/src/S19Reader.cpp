@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "srec/S19Reader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program started as a user starts it, without a display: what it prints and its exit status.
 #include <gtest/gtest.h>
 #include <spawn.h>

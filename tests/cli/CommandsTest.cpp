@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each command's main path and its failures, as exit codes and messages, on the simulated bus.
 #include <functional>
 #include <sstream>

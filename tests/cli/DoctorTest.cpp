@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // doctor: each finding from the facts of a system, with and without access to the boards.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vondrel-cli against an independent implementation of the file formats: files that srec_cat generates
 // (S-records, Intel HEX, raw binary) are written to a board, read back with `read`, and srec_cmp finds
 // what was read equal to what was generated, with erased flash (FFh) everywhere else in the sector.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Write's safety: the guards, the dry run, verification that catches a flipped bit, and boards in
 // parallel where one fails.
 #include <functional>

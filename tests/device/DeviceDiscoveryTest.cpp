@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device list: what a refresh shows, and how device changes rebuild it.
 #include "support/LogicFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device information read: the DeviceInfoBlock, the two strings, the flash size and the sector map.
 #include <functional>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and closing the device, and bringing it to dfuIDLE.
 #include "device/DeviceSession.h"
 #include "device/ProgramState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ layer over the device library: every call's result names the call and carries its code, and
 // each device object owns its own handle and closes it once.
 #include <gtest/gtest.h>

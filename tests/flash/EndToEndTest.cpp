@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Write a file to a device and read it back, through the two operations, on every flash size.
 #include "srec/S19Writer.h"
 #include "support/OperationFixture.h"

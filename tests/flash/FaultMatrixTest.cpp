@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every library call that Read and Write make, failed in turn, alone and followed by a failing close:
 // whatever fails, the device ends closed (or kept only by a failed close), it is never closed twice in a
 // row, no file is saved from a failed read, and the message lines are those of the step that failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sector erase and block programming, each step confirmed by a status check.
 #include <functional>
 

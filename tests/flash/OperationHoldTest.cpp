@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A device change while an operation holds its device: the list is not rebuilt under the operation,
 // which goes on with its own device, ticks and sector map; one refresh follows when it ends.
 #include <algorithm>

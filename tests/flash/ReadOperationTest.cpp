@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read: the ticked sectors, one upload per block, saved as an S-record file.
 #include <filesystem>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Write: an S-record file loaded, the ticked sectors erased, every block that holds data programmed.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the descriptor parsing: as a whole configuration (configuration, interface,
 // DFU functional, endpoint and unknown descriptors, walked by their bLength) and as a string descriptor
 // (a text, or the language table). The input is a heap copy of exactly its own size, so

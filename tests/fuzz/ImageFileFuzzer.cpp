@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the command line's image file readers. The first byte chooses the reader
 // (and, for raw binary, the next two the base address); the rest is the file. A read must either
 // give an image that holds 0xFF at every address the file does not give, or end in an ImageFileError

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the S-record reader. The image is a heap object of exactly its own size, so
 // AddressSanitizer stops any access outside it; a load must end in success with no fault shown, or in
 // failure with exactly one fault whose message is not empty.

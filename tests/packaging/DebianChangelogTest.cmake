@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the Debian changelog made from a CHANGELOG.md: run with cmake -P, it stops with an error at the
 # first difference. Run with -DMISMATCH=ON it asks for a version the file lacks, which must stop it.
 include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/DebianChangelog.cmake)

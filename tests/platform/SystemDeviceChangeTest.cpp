@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows only: what the system itself sends a registered window when a device of its interface class
 // comes or goes reaches the window as the layer's own device changes do.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A program written in C that includes only uQV8DFU.h and links only libqv8dfu, run with
  * QV8DFU_SIMULATOR=default: it counts the devices, reads the device descriptor and the product string,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compares the symbols that a shared library exports (defined dynamic symbols) with a list, one name a
 # line. Fails with both lists when they differ.
 #   cmake -DNM=<nm> -DLIBRARY=<library file> -DEXPECTED=<list file> -P CheckExports.cmake

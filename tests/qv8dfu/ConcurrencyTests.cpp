@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several boards driven from several threads at once, each thread on its own handle, while other
 // devices come and go: every board ends with exactly what its own thread wrote. Run over every provider,
 // and under ThreadSanitizer in CI.

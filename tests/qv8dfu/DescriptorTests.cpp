@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading descriptors as the USB standard allows them: each one located by the bLength of the one
 // before, longer ones read like standard ones, shorter ones refused.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device file that QV8DFU_SIMULATOR may name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DfuStatus record is the DFU_GETSTATUS payload byte for byte.
 #include <gtest/gtest.h>
 

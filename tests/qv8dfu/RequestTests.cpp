@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C functions and the DFU requests they send, checked against the simulated loader however it is
 // provided (see DeviceProvider.h).
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The request-level tests over the simulated bus.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the simulated bus offers: fault injection, the call log, hot-plug at run time, latency.
 #include <gtest/gtest.h>
 

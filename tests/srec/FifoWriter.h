@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // FifoWriter: a pipe that the reader opens by name, filled by a writer thread. A named pipe of the

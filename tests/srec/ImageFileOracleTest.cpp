@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image file readers against srecord's srec_cat: files that srec_cat makes from a random image, in
 // each format and its variants, load to the bytes that srec_cat itself reads from them and give
 // exactly the addresses of the image; a file that srec_cat refuses for a checksum, the reader refuses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's image files as files: the format chosen by the extension, reading that stays
 // within a valid file's size and stops at the end record, raw binary placement, and saving a range.
 #include <gtest/gtest.h>

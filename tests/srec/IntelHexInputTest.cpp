@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Intel HEX rules of the command line's image reader: data at the base that the address records
 // set, and the fault, with its line, for each record that breaks a rule.
 #include <gtest/gtest.h>

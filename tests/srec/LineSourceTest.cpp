@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines split as the text is read: the same lines and line numbers whatever the size of the chunks
 // the reads return, and the bounds of a line and of the whole text.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A save replaces a file the way the user expects: the file keeps what makes it the same file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The S-record rules of the command line's image reader: which records load, and the fault, with its
 // line, for each record that breaks a rule.
 #include <gtest/gtest.h>

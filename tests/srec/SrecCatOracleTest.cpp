@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the reader and the writer against an independent S-record implementation: the srec_cat and
 // srec_cmp tools of the srecord package.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption of the window fits its control, whichever font the machine has: the classic font, or
 // (with CLASSIC_FONT_HIDDEN=1 and a font configuration that rejects it) the fallback.
 #include <QAbstractButton>

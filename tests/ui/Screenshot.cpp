@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the real main window as the program does, waits until it is on the screen, and saves a picture
 // of it to the PNG file named on the command line: a record of what a person sees.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's events reach the program's logic: creation, posted window messages (from any
 // thread), clicks on the device list and the buttons, destruction; and an exception that escapes a
 // handler ends in the top-level error box while the window goes on. Observed through the simulated

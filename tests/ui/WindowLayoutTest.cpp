@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as it opens with no device attached: every control's kind, parent, caption, geometry,
 // focus and initial state, the window's frame, the tab order and the icon.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window port of the main window: texts, progress, device rows, sector boxes, what Update paints,
 // the file dialogs and the error boxes.
 #include <QCheckBox>

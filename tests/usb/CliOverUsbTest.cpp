@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vondrel-cli over the libusb transport: two simulated loaders on the emulated USB bus are listed by
 // their USB port paths, written in parallel and verified, and doctor finds their device nodes.
 #include <gtest/gtest.h>

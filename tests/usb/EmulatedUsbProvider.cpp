@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's request-level tests, run a second time: over the libusb transport, against the
 // simulated loader on the emulated USB bus. The same tests as over the simulated bus, so that the
 // request encoding is proven on a real USB stack.

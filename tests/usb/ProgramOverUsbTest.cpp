@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's logic over the libusb transport: the simulated loader on the emulated USB bus is listed,
 // written and read back exactly as on the simulated bus, and plugging a second board in reaches the
 // device list through USB hot-plug.

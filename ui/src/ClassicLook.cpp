@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ClassicLook.h"
 
 #include <fontconfig/fontconfig.h>

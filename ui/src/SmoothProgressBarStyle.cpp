@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SmoothProgressBarStyle.h"
 
 #include <qdrawutil.h>

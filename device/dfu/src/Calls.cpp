@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfu/Calls.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dfu/Device.h"
 
 #include <utility>

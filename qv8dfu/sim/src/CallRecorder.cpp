@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CallRecorder.h"
 
 #include <optional>

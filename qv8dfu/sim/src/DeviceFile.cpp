@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qv8dfu/sim/DeviceFile.h"
 
 #include <fcntl.h>

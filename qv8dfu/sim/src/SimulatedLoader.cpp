@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qv8dfu/sim/SimulatedLoader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qv8dfu/sim/SimulatedTransport.h"
 
 #include <string>

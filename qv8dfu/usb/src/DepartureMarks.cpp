@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qv8dfu/usb/DepartureMarks.h"
 
 namespace qv8dfu::usb {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LibusbDescriptors.h"
 
 #include <algorithm>

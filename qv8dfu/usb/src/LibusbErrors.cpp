@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qv8dfu/usb/LibusbErrors.h"
 
 #include <libusb.h>

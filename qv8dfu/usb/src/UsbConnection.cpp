@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UsbConnection.h"
 
 #include "qv8dfu/usb/LibusbErrors.h"

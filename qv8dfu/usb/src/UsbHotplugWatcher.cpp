@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qv8dfu/usb/UsbHotplugWatcher.h"
 
 #include "LibusbDescriptors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/InMemoryWindow.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DescribedFunction.h"
 
 #include <algorithm>

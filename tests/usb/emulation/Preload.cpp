@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Preload.h"
 
 #include <dlfcn.h>

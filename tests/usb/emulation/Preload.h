@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The umockdev testbed needs its preload library in the process from the start (it intercepts the C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UsbTestbed.h"
 
 // umockdev.h and glib are C headers with C-style casts in their macros; only their functions are used.

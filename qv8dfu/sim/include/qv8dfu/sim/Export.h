@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Marks the classes and functions of the simulator's control interface that libqv8dfu exports; the rest
