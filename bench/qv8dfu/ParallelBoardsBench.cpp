@@ -5,16 +5,14 @@
 // most).
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 
+#include "ParallelReads.h"
 #include "qv8dfu/sim/SimulatedBus.h"
-#include "uQV8DFU.h"
 
 namespace {
 
-constexpr int kBoards = 4;
+using parallelreads::kBoards;
 
 // The boards, open, for the whole run.
 class Boards {
@@ -23,7 +21,7 @@ class Boards {
         static Boards boards;
         return boards;
     }
-    std::uint32_t* handle(int board) { return &handles_.at(static_cast<std::size_t>(board)); }
+    parallelreads::Handles& handles() { return handles_; }
     bool opened() const { return opened_; }
 
   private:
@@ -34,33 +32,17 @@ class Boards {
         for (int board = 0; board < kBoards; ++board) {
             bus.attach();
         }
-        std::uint32_t count = 0;
-        opened_ = QVDFU_EnumGetNbDevices(&count, 0, 0) == QVDFU_SUCCESS && count == kBoards;
-        for (int board = 0; board < kBoards && opened_; ++board) {
-            opened_ = QVDFU_Open(static_cast<std::uint32_t>(board), handle(board)) == QVDFU_SUCCESS;
-        }
+        opened_ = parallelreads::openListedBoards(handles_);
     }
 
-    std::array<std::uint32_t, kBoards> handles_{};
+    parallelreads::Handles handles_{};
     bool opened_ = false;
 };
 
 // Each thread reads 8 bytes at a time from a board of its own.
 void ReadOwnBoard(benchmark::State& state) {
     Boards& boards = Boards::get();
-    if (!boards.opened()) {
-        state.SkipWithError("the boards cannot be opened");
-        return;
-    }
-    std::uint32_t* handle = boards.handle(state.thread_index());
-    std::uint8_t block[8];
-    for (auto _ : state) {
-        if (QVDFU_Upload(handle, block, 8, 0xE000) != QVDFU_SUCCESS) {
-            state.SkipWithError("QVDFU_Upload failed");
-            break;
-        }
-        benchmark::DoNotOptimize(block);
-    }
+    parallelreads::readOwnBoard(state, boards.opened(), boards.handles());
 }
 
 BENCHMARK(ReadOwnBoard)

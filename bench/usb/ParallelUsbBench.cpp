@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EmulatedLoader.h"
+#include "ParallelReads.h"
 #include "Preload.h"
 #include "UsbTestbed.h"
 #include "uQV8DFU.h"
@@ -24,7 +25,7 @@ namespace {
 using vondrel::usbemu::EmulatedLoader;
 using vondrel::usbemu::UsbTestbed;
 
-constexpr int kBoards = 4;
+using parallelreads::kBoards;
 
 // The boards, plugged in before libusb starts and open for the whole run.
 class Boards {
@@ -33,7 +34,7 @@ class Boards {
         static Boards boards;
         return boards;
     }
-    std::uint32_t* handle(int board) { return &handles_.at(static_cast<std::size_t>(board)); }
+    parallelreads::Handles& handles() { return handles_; }
     bool opened() const { return opened_; }
 
     // Before the testbed goes: the library, destroyed later, must find no device open on it.
@@ -54,35 +55,19 @@ class Boards {
             loader.setLatency(std::chrono::milliseconds(10));
             testbed_.plug(loader, 1, static_cast<std::uint8_t>(2 + board));
         }
-        std::uint32_t count = 0;
-        opened_ = QVDFU_EnumGetNbDevices(&count, 0, 0) == QVDFU_SUCCESS && count == kBoards;
-        for (int board = 0; board < kBoards && opened_; ++board) {
-            opened_ = QVDFU_Open(static_cast<std::uint32_t>(board), handle(board)) == QVDFU_SUCCESS;
-        }
+        opened_ = parallelreads::openListedBoards(handles_);
     }
 
     UsbTestbed testbed_;
     std::list<EmulatedLoader> loaders_;
-    std::array<std::uint32_t, kBoards> handles_{};
+    parallelreads::Handles handles_{};
     bool opened_ = false;
 };
 
 // Each thread reads 8 bytes at a time from a board of its own.
 void ReadOwnBoard(benchmark::State& state) {
     Boards& boards = Boards::get();
-    if (!boards.opened()) {
-        state.SkipWithError("the boards cannot be opened");
-        return;
-    }
-    std::uint32_t* handle = boards.handle(state.thread_index());
-    std::uint8_t block[8];
-    for (auto _ : state) {
-        if (QVDFU_Upload(handle, block, 8, 0xE000) != QVDFU_SUCCESS) {
-            state.SkipWithError("QVDFU_Upload failed");
-            break;
-        }
-        benchmark::DoNotOptimize(block);
-    }
+    parallelreads::readOwnBoard(state, boards.opened(), boards.handles());
 }
 
 // The boards as bare libusb handles on one context of their own, their DFU interfaces claimed.
