@@ -188,7 +188,8 @@ QVDFU_API uint32_t QVDFU_GetDeviceDescriptor(uint32_t index, uint8_t* descriptor
  * language, into buffer as a zero-terminated 8-bit string (characters above 0xFF become '?'), cut to fit
  * bufferLength bytes with its terminator. buffer is left untouched on failure. String index 0 is the
  * language table, not a string: QVDFU_ERROR_INVALID_ARGUMENT. */
-QVDFU_API uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* buffer, uint32_t bufferLength);
+QVDFU_API uint32_t QVDFU_GetStringDescriptor(uint32_t index, uint32_t stringIndex, char* buffer,
+                                             uint32_t bufferLength);
 
 /* Copies where the device with this index is plugged in into buffer, as a zero-terminated string cut to
  * fit bufferLength bytes with its terminator: the bus number, a hyphen, then the port numbers from the

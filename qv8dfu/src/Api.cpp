@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The eleven C functions of uQV8DFU.h (and QVDFU_GetPortPath and QVDFU_CheckAttached). Each hands its arguments to what stands
-// in front of the library: the library itself, or its transport's decorator. No exception leaves a C
-// function: it becomes a result code.
+// The eleven C functions of uQV8DFU.h (and QVDFU_GetPortPath and QVDFU_CheckAttached). Each hands its
+// arguments to what stands in front of the library: the library itself, or its transport's decorator. No
+// exception leaves a C function: it becomes a result code.
 #include <new>
 
 #include "Library.h"

@@ -21,8 +21,8 @@ QFont classicFont();
 
 // Gives the application the look of a classic desktop tool: the "windows" style and the classic
 // 8-point font for every window and dialog. The font is looked up by family through fontconfig, which
-// also searches the folder of Debian's fonts-wine package for it. Call it once, after the QApplication has been created and
-// before any window.
+// also searches the folder of Debian's fonts-wine package for it. Call it once, after the QApplication has
+// been created and before any window.
 void applyClassicLook();
 
 }  // namespace ui
