@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -21,7 +22,6 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
-using qv8dfu::sim::ApiFunction;
 using qv8dfu::sim::SimulatedBus;
 using Seconds = std::chrono::duration<double>;
 
@@ -84,21 +84,8 @@ struct Boards {
 
     // Requests that reached a device during the last run: each one costs the latency.
     std::size_t deviceRequests() const {
-        std::size_t requests = 0;
-        for (const auto& call : bus.callLog()) {
-            switch (call.function) {
-                case ApiFunction::Upload:
-                case ApiFunction::Dnload:
-                case ApiFunction::Getstatus:
-                case ApiFunction::Clrstatus:
-                case ApiFunction::Abort:
-                    ++requests;
-                    break;
-                default:
-                    break;
-            }
-        }
-        return requests;
+        return static_cast<std::size_t>(std::ranges::count_if(
+            bus.callLog(), [](const auto& call) { return qv8dfu::sim::isDeviceRequest(call.function); }));
     }
 
     SimulatedBus& bus;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using qv8dfu::sim::ApiFunction;
 using qv8dfu::sim::SimulatedBus;
 using Seconds = std::chrono::duration<double>;
 
@@ -83,21 +83,8 @@ struct Bench {
 
     // Requests that reached the device during the last click: each one costs the latency.
     std::size_t deviceRequests() const {
-        std::size_t requests = 0;
-        for (const auto& call : bus.callLog()) {
-            switch (call.function) {
-                case ApiFunction::Upload:
-                case ApiFunction::Dnload:
-                case ApiFunction::Getstatus:
-                case ApiFunction::Clrstatus:
-                case ApiFunction::Abort:
-                    ++requests;
-                    break;
-                default:
-                    break;
-            }
-        }
-        return requests;
+        return static_cast<std::size_t>(std::ranges::count_if(
+            bus.callLog(), [](const auto& call) { return qv8dfu::sim::isDeviceRequest(call.function); }));
     }
 
     SimulatedBus& bus;

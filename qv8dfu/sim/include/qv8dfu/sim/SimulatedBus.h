@@ -35,6 +35,13 @@ enum class ApiFunction {
 // The name of the library function, e.g. "QVDFU_Getstatus".
 QV8DFU_SIM_API const char* functionName(ApiFunction function);
 
+// True for the five DFU class requests: the calls that reach a device and each cost its latency.
+constexpr bool isDeviceRequest(ApiFunction function) {
+    return function == ApiFunction::Upload || function == ApiFunction::Dnload ||
+           function == ApiFunction::Getstatus || function == ApiFunction::Clrstatus ||
+           function == ApiFunction::Abort;
+}
+
 // One simulated device as it is plugged in.
 struct DeviceSpec {
     std::string product = "Vondrel Demo Board";  // product string (iProduct) and in device memory
