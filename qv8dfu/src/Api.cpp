@@ -12,7 +12,8 @@ namespace {
 template <typename Call>
 uint32_t dispatch(Call call) {
     try {
-        return call(qv8dfu::Library::instance().front());
+        qv8dfu::DeviceApi* api = qv8dfu::Library::instance().front();
+        return api != nullptr ? call(*api) : QVDFU_ERROR_NOT_AVAILABLE;
     } catch (const std::bad_alloc&) {
         return QVDFU_ERROR_NO_MEMORY;
     } catch (...) {

@@ -17,6 +17,11 @@ void tellUser(const std::string& text) {
     std::fprintf(stderr, "libqv8dfu: %s\n", text.c_str());
 }
 
+// Whether length is one that QVDFU_Upload and QVDFU_Dnload accept.
+constexpr bool isTransferLength(std::uint32_t length) {
+    return length >= 1 && length <= QVDFU_MAX_TRANSFER;
+}
+
 }  // namespace
 
 Library& Library::instance() {
@@ -37,21 +42,9 @@ void Library::install(TransportChoice choice) {
     adopt(std::move(choice));
 }
 
-DeviceApi& Library::front() {
+DeviceApi* Library::front() {
     std::lock_guard lock(stateMutex_);
-    ready();
-    return *front_;
-}
-
-template <typename Body>
-std::uint32_t Library::withTransport(Body body) {
-    {
-        std::lock_guard lock(stateMutex_);
-        if (!ready()) {
-            return QVDFU_ERROR_NOT_AVAILABLE;
-        }
-    }
-    return body();
+    return ready() ? front_ : nullptr;
 }
 
 bool Library::ready() {
@@ -120,24 +113,22 @@ std::uint32_t Library::enumerate(std::vector<DeviceKey>& devices) {
 }
 
 std::uint32_t Library::listedDevice(std::uint32_t index, DeviceKey& key) {
-    std::optional<std::vector<DeviceKey>> listed;
-    {
-        std::lock_guard lock(stateMutex_);
-        listed = devices_;
-    }
-    if (!listed) {
+    std::unique_lock lock(stateMutex_);
+    if (!devices_) {
+        // Enumerating without the state lock: the transport lock, which the caller holds, keeps other
+        // enumerations out.
+        lock.unlock();
         std::vector<DeviceKey> devices;
         if (std::uint32_t result = enumerate(devices); result != QVDFU_SUCCESS) {
             return result;
         }
-        std::lock_guard lock(stateMutex_);
-        devices_ = devices;
-        listed = std::move(devices);
+        lock.lock();
+        devices_ = std::move(devices);
     }
-    if (index >= listed->size()) {
+    if (index >= devices_->size()) {
         return QVDFU_ERROR_NO_SUCH_DEVICE;
     }
-    key = (*listed)[index];
+    key = (*devices_)[index];
     return QVDFU_SUCCESS;
 }
 
@@ -163,27 +154,25 @@ std::uint32_t Library::onDevice(const std::uint32_t* handle, Request request) {
 }
 
 std::uint32_t Library::enumGetNbDevices(std::uint32_t* count, std::uintptr_t window, std::uint32_t message) {
-    return withTransport([&] {
-        if (count == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        std::lock_guard transport(transportMutex_);
-        std::vector<DeviceKey> devices;
-        if (std::uint32_t result = enumerate(devices); result != QVDFU_SUCCESS) {
-            return result;
-        }
-        *count = static_cast<std::uint32_t>(devices.size());
-        std::lock_guard lock(stateMutex_);
-        devices_ = std::move(devices);
-        window_ = window;
-        message_ = message;
-        return QVDFU_SUCCESS;
-    });
+    if (count == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    std::lock_guard transport(transportMutex_);
+    std::vector<DeviceKey> devices;
+    if (std::uint32_t result = enumerate(devices); result != QVDFU_SUCCESS) {
+        return result;
+    }
+    *count = static_cast<std::uint32_t>(devices.size());
+    std::lock_guard lock(stateMutex_);
+    devices_ = std::move(devices);
+    window_ = window;
+    message_ = message;
+    return QVDFU_SUCCESS;
 }
 
 std::uint32_t Library::handleDeviceChange() {
     std::optional<std::pair<platform::WindowHandle, platform::WindowMessage>> changed;
-    std::uint32_t result = withTransport([&] {
+    std::uint32_t result = [&] {
         std::lock_guard transport(transportMutex_);
         std::vector<DeviceKey> devices;
         if (std::uint32_t listed = enumerate(devices); listed != QVDFU_SUCCESS) {
@@ -195,7 +184,7 @@ std::uint32_t Library::handleDeviceChange() {
         }
         devices_ = std::move(devices);
         return QVDFU_SUCCESS;
-    });
+    }();
     // Outside every lock: the window's handler calls back into the library. Sent, not posted: on the
     // window's thread the window refreshes its list before any other event can use an index of the
     // list that this call has just taken.
@@ -206,89 +195,72 @@ std::uint32_t Library::handleDeviceChange() {
 }
 
 std::uint32_t Library::getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor) {
-    return withTransport([&] {
-        if (descriptor == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        std::lock_guard transport(transportMutex_);
-        DeviceKey key = 0;
-        if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-            return result;
-        }
-        std::array<std::uint8_t, usb::kDeviceDescriptorLength> bytes{};
-        if (TransportError error = transport_->deviceDescriptor(key, bytes); error != TransportError::None) {
-            return resultCode(error, DeviceRole::Listed);
-        }
-        std::memcpy(descriptor, bytes.data(), bytes.size());
-        return QVDFU_SUCCESS;
-    });
+    if (descriptor == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    std::lock_guard transport(transportMutex_);
+    DeviceKey key = 0;
+    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
+        return result;
+    }
+    std::array<std::uint8_t, usb::kDeviceDescriptorLength> bytes{};
+    if (TransportError error = transport_->deviceDescriptor(key, bytes); error != TransportError::None) {
+        return resultCode(error, DeviceRole::Listed);
+    }
+    std::memcpy(descriptor, bytes.data(), bytes.size());
+    return QVDFU_SUCCESS;
 }
 
 std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, char* buffer,
                                            std::uint32_t bufferLength) {
-    return withTransport([&] {
-        // String 0 is the language table, not a text.
-        if (buffer == nullptr || bufferLength == 0 || stringIndex == 0 || stringIndex > 0xFF) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        std::lock_guard transport(transportMutex_);
-        DeviceKey key = 0;
-        if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-            return result;
-        }
-        std::vector<std::uint8_t> languages;
-        if (TransportError error = transport_->stringDescriptor(key, 0, 0, languages);
-            error != TransportError::None) {
-            return resultCode(error, DeviceRole::Listed);
-        }
-        std::uint16_t language = firstLanguage(languages).value_or(usb::kLanguageEnglishUs);
-        std::vector<std::uint8_t> descriptor;
-        TransportError error =
-            transport_->stringDescriptor(key, static_cast<std::uint8_t>(stringIndex), language, descriptor);
-        if (error != TransportError::None) {
-            return resultCode(error, DeviceRole::Listed);
-        }
-        std::optional<std::string> text = stringText(descriptor);
-        if (!text) {
-            return QVDFU_ERROR_IO;
-        }
-        std::size_t length = std::min<std::size_t>(text->size(), bufferLength - 1);
-        std::memcpy(buffer, text->data(), length);
-        buffer[length] = '\0';
-        return QVDFU_SUCCESS;
-    });
+    // String 0 is the language table, not a text.
+    if (buffer == nullptr || bufferLength == 0 || stringIndex == 0 || stringIndex > 0xFF) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    std::lock_guard transport(transportMutex_);
+    DeviceKey key = 0;
+    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
+        return result;
+    }
+    std::vector<std::uint8_t> languages;
+    if (TransportError error = transport_->stringDescriptor(key, 0, 0, languages);
+        error != TransportError::None) {
+        return resultCode(error, DeviceRole::Listed);
+    }
+    std::uint16_t language = firstLanguage(languages).value_or(usb::kLanguageEnglishUs);
+    std::vector<std::uint8_t> descriptor;
+    TransportError error =
+        transport_->stringDescriptor(key, static_cast<std::uint8_t>(stringIndex), language, descriptor);
+    if (error != TransportError::None) {
+        return resultCode(error, DeviceRole::Listed);
+    }
+    std::optional<std::string> text = stringText(descriptor);
+    if (!text) {
+        return QVDFU_ERROR_IO;
+    }
+    std::size_t length = std::min<std::size_t>(text->size(), bufferLength - 1);
+    std::memcpy(buffer, text->data(), length);
+    buffer[length] = '\0';
+    return QVDFU_SUCCESS;
 }
 
 std::uint32_t Library::getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) {
-    // Not one of the eleven functions: it is neither logged nor open to injected call faults.
-    try {
-        {
-            std::lock_guard state(stateMutex_);
-            if (!ready()) {
-                return QVDFU_ERROR_NOT_AVAILABLE;
-            }
-        }
-        if (buffer == nullptr || bufferLength == 0) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        std::lock_guard transport(transportMutex_);
-        DeviceKey key = 0;
-        if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-            return result;
-        }
-        std::string path;
-        if (TransportError error = transport_->portPath(key, path); error != TransportError::None) {
-            return resultCode(error, DeviceRole::Listed);
-        }
-        std::size_t length = std::min<std::size_t>(path.size(), bufferLength - 1);
-        std::memcpy(buffer, path.data(), length);
-        buffer[length] = '\0';
-        return QVDFU_SUCCESS;
-    } catch (const std::bad_alloc&) {
-        return QVDFU_ERROR_NO_MEMORY;
-    } catch (...) {
-        return QVDFU_ERROR_OTHER;
+    if (buffer == nullptr || bufferLength == 0) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
     }
+    std::lock_guard transport(transportMutex_);
+    DeviceKey key = 0;
+    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
+        return result;
+    }
+    std::string path;
+    if (TransportError error = transport_->portPath(key, path); error != TransportError::None) {
+        return resultCode(error, DeviceRole::Listed);
+    }
+    std::size_t length = std::min<std::size_t>(path.size(), bufferLength - 1);
+    std::memcpy(buffer, path.data(), length);
+    buffer[length] = '\0';
+    return QVDFU_SUCCESS;
 }
 
 std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
@@ -315,11 +287,8 @@ std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
             error != TransportError::None) {
             return resultCode(error, DeviceRole::Listed);
         }
+        // Meanwhile handles may only have gone: opening takes the transport lock.
         lock.lock();
-        if (handles_.size() >= QVDFU_MAX_OPEN_HANDLES) {
-            opened->connection->close();
-            return QVDFU_ERROR_TOO_MANY_OPEN;
-        }
         shared = connections_.emplace(key, std::move(opened)).first;
     }
     ++shared->second->handles;
@@ -329,96 +298,82 @@ std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
 }
 
 std::uint32_t Library::open(std::uint32_t index, std::uint32_t* handle) {
-    return withTransport([&] {
-        if (handle == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        std::lock_guard transport(transportMutex_);
-        DeviceKey key = 0;
-        if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-            return result;
-        }
-        return openDevice(key, *handle);
-    });
+    if (handle == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    std::lock_guard transport(transportMutex_);
+    DeviceKey key = 0;
+    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
+        return result;
+    }
+    return openDevice(key, *handle);
 }
 
 std::uint32_t Library::close(const std::uint32_t* handle) {
-    return withTransport([&] {
-        if (handle == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
+    if (handle == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    ConnectionPtr last;
+    {
+        std::lock_guard lock(stateMutex_);
+        auto found = handles_.find(*handle);
+        if (found == handles_.end()) {
+            return QVDFU_ERROR_NOT_OPEN;
         }
-        ConnectionPtr last;
-        {
-            std::lock_guard lock(stateMutex_);
-            auto found = handles_.find(*handle);
-            if (found == handles_.end()) {
-                return QVDFU_ERROR_NOT_OPEN;
-            }
-            DeviceKey key = found->second;
-            handles_.erase(found);
-            auto shared = connections_.find(key);
-            if (--shared->second->handles > 0) {
-                return QVDFU_SUCCESS;
-            }
-            last = std::move(shared->second);
-            connections_.erase(shared);
+        DeviceKey key = found->second;
+        handles_.erase(found);
+        auto shared = connections_.find(key);
+        if (--shared->second->handles > 0) {
+            return QVDFU_SUCCESS;
         }
-        // After a request that still runs on the device; the handle ends even when releasing the
-        // interface fails: the device is closed either way.
-        std::lock_guard requests(last->requestMutex);
-        TransportError error = last->connection->close();
-        last->connection.reset();
-        return error == TransportError::NoDevice ? QVDFU_SUCCESS : resultCode(error, DeviceRole::Open);
-    });
+        last = std::move(shared->second);
+        connections_.erase(shared);
+    }
+    // After a request that still runs on the device; the handle ends even when releasing the
+    // interface fails: the device is closed either way.
+    std::lock_guard requests(last->requestMutex);
+    TransportError error = last->connection->close();
+    last->connection.reset();
+    return error == TransportError::NoDevice ? QVDFU_SUCCESS : resultCode(error, DeviceRole::Open);
 }
 
 std::uint32_t Library::upload(const std::uint32_t* handle, std::uint8_t* buffer, std::uint32_t length,
                               std::uint16_t blockNumber) {
-    return withTransport([&] {
-        if (handle == nullptr || buffer == nullptr || !isTransferLength(length)) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        return onDevice(
-            handle, [&](DfuInterface& dfu) { return dfu.upload(blockNumber, std::span(buffer, length)); });
-    });
+    if (handle == nullptr || buffer == nullptr || !isTransferLength(length)) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    return onDevice(handle,
+                    [&](DfuInterface& dfu) { return dfu.upload(blockNumber, std::span(buffer, length)); });
 }
 
 std::uint32_t Library::dnload(const std::uint32_t* handle, const std::uint8_t* data, std::uint32_t length,
                               std::uint16_t blockNumber) {
-    return withTransport([&] {
-        if (handle == nullptr || data == nullptr || !isTransferLength(length)) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        return onDevice(handle,
-                        [&](DfuInterface& dfu) { return dfu.dnload(blockNumber, std::span(data, length)); });
-    });
+    if (handle == nullptr || data == nullptr || !isTransferLength(length)) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    return onDevice(handle,
+                    [&](DfuInterface& dfu) { return dfu.dnload(blockNumber, std::span(data, length)); });
 }
 
 std::uint32_t Library::getstatus(const std::uint32_t* handle, DfuStatus* status) {
-    return withTransport([&] {
-        if (handle == nullptr || status == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        return onDevice(handle, [&](DfuInterface& dfu) { return dfu.getstatus(*status); });
-    });
+    if (handle == nullptr || status == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    return onDevice(handle, [&](DfuInterface& dfu) { return dfu.getstatus(*status); });
 }
 
 std::uint32_t Library::clrstatus(const std::uint32_t* handle) {
-    return withTransport([&] {
-        if (handle == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        return onDevice(handle, [](DfuInterface& dfu) { return dfu.clrstatus(); });
-    });
+    if (handle == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    return onDevice(handle, [](DfuInterface& dfu) { return dfu.clrstatus(); });
 }
 
 std::uint32_t Library::abort(const std::uint32_t* handle) {
-    return withTransport([&] {
-        if (handle == nullptr) {
-            return QVDFU_ERROR_INVALID_ARGUMENT;
-        }
-        return onDevice(handle, [](DfuInterface& dfu) { return dfu.abort(); });
-    });
+    if (handle == nullptr) {
+        return QVDFU_ERROR_INVALID_ARGUMENT;
+    }
+    return onDevice(handle, [](DfuInterface& dfu) { return dfu.abort(); });
 }
 
 std::uint32_t Library::checkAttached(const std::uint32_t* handle) {

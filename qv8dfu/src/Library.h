@@ -29,9 +29,10 @@ class Library final : public DeviceApi {
   public:
     static Library& instance();
 
-    // What the C functions call: the decorator of the transport, or the library itself. Chooses the
-    // transport on first use.
-    DeviceApi& front();
+    // What the C functions call: the decorator of the transport, or the library itself; null when there
+    // is no transport (every call then gives QVDFU_ERROR_NOT_AVAILABLE). Chooses the transport on first
+    // use. The methods below run only with a transport.
+    DeviceApi* front();
 
     // Runs on this transport from now on: every handle is dropped (its device closed), the device list
     // and the window are forgotten, hot-plug notifications come from the new transport, and the C
@@ -68,10 +69,6 @@ class Library final : public DeviceApi {
         unsigned handles = 0;  // under the state lock
     };
     using ConnectionPtr = std::shared_ptr<SharedConnection>;
-
-    // Runs the body of a function that needs the transport: QVDFU_ERROR_NOT_AVAILABLE without one.
-    template <typename Body>
-    std::uint32_t withTransport(Body body);
 
     bool ready();
     void adopt(TransportChoice choice);

@@ -83,11 +83,12 @@ std::uint32_t CallRecorder::dnload(const std::uint32_t* handle, const std::uint8
                                    std::uint32_t length, std::uint16_t blockNumber) {
     CallRecord record{.function = ApiFunction::Dnload, .length = length, .blockNumber = blockNumber};
     return recorded(bus_, std::move(record), nullptr, [&](CallRecord* log) {
+        std::uint32_t result = library_.dnload(handle, data, length, blockNumber);
         // The bytes sent, whenever the arguments let the library send them.
-        if (log != nullptr && handle != nullptr && data != nullptr && isTransferLength(length)) {
+        if (log != nullptr && result != QVDFU_ERROR_INVALID_ARGUMENT) {
             log->data.assign(data, data + length);
         }
-        return library_.dnload(handle, data, length, blockNumber);
+        return result;
     });
 }
 

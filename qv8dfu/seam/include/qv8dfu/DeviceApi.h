@@ -36,9 +36,4 @@ class DeviceApi {
     ~DeviceApi() = default;
 };
 
-// Whether length is one that QVDFU_Upload and QVDFU_Dnload accept.
-constexpr bool isTransferLength(std::uint32_t length) {
-    return length >= 1 && length <= QVDFU_MAX_TRANSFER;
-}
-
 }  // namespace qv8dfu
