@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "LibraryCodes.h"
 #include "device/DeviceInformation.h"
@@ -20,8 +21,11 @@ std::uint64_t sizeOf(const std::vector<SectorRange>& sectors) {
     return bytes;
 }
 
+// Two upper-case hexadecimal digits; the message adds the "h".
 std::string hexByte(std::uint8_t value) {
-    return hexAddress(value).substr(2);
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
 }
 
 }  // namespace
@@ -122,14 +126,15 @@ void BoardJob::readSectors(const std::vector<SectorRange>& ticked) {
     enterIdle("reading");
     const std::uint64_t total = sizeOf(ticked);
     for (const SectorRange& range : ticked) {
+        const std::string phase = "reading " + nameOf(range);
         for (std::uint32_t address = range.start; address < range.end(); address += device::kBlockSize) {
             flash::Block block{};
             if (!session_.upload(block, static_cast<std::uint16_t>(address))) {
-                fail("reading " + nameOf(range), static_cast<std::uint16_t>(address));
+                fail(phase, static_cast<std::uint16_t>(address));
             }
             std::ranges::copy(block, image->begin() + address);
             result_.bytes += block.size();
-            showProgress("reading " + nameOf(range), result_.bytes, total);
+            showProgress(phase, result_.bytes, total);
         }
     }
     session_.CloseDevice();
@@ -169,6 +174,7 @@ void BoardJob::program(const WritePlan& plan) {
     std::uint64_t programmed = 0;
     for (const WritePlan::SectorWork& sector : plan.work) {
         const std::string name = nameOf(sector.range);
+        const std::string phase = "programming " + name;
         showProgress("erasing " + name, programmed, total);
         enterIdle("erasing " + name);
         if (!primitives_.EraseSector(static_cast<std::uint8_t>(sector.range.sector))) {
@@ -178,10 +184,10 @@ void BoardJob::program(const WritePlan& plan) {
             flash::Block block;
             std::copy_n(request_.image->bytes.begin() + address, block.size(), block.begin());
             if (!primitives_.ProgramBlock(block, address)) {
-                fail("programming " + name, address);
+                fail(phase, address);
             }
             programmed += block.size();
-            showProgress("programming " + name, programmed, total);
+            showProgress(phase, programmed, total);
         }
     }
     result_.bytes += programmed;
@@ -198,15 +204,16 @@ void BoardJob::verify(const std::vector<SectorRange>& ticked) {
     const std::uint64_t total = sizeOf(ticked);
     VerifyOutcome outcome;
     for (const SectorRange& range : ticked) {
+        const std::string phase = "verifying " + nameOf(range);
         for (std::uint32_t address = range.start; address < range.end(); address += device::kBlockSize) {
             flash::Block block{};
             auto blockAddress = static_cast<std::uint16_t>(address);
             if (!session_.upload(block, blockAddress)) {
-                fail("verifying " + nameOf(range), blockAddress);
+                fail(phase, blockAddress);
             }
             outcome.compare(blockAddress, block.data(), block.size(), request_.image->bytes);
             result_.bytes += block.size();
-            showProgress("verifying " + nameOf(range), outcome.bytesCompared, total);
+            showProgress(phase, outcome.bytesCompared, total);
         }
     }
     session_.CloseDevice();

@@ -158,10 +158,15 @@ void Output::beginProgress(const std::vector<std::string>& boards) {
 }
 
 void Output::progress(std::size_t slot, const std::string& phase, std::uint64_t done, std::uint64_t total) {
+    if (!mode_.json && !showsProgressLines()) {
+        return;  // nobody sees progress: no lock taken for each block
+    }
     std::lock_guard lock(mutex_);
     Slot& state = slots_.at(slot);
     bool newPhase = state.phase != phase;
-    state.phase = phase;
+    if (newPhase) {
+        state.phase = phase;
+    }
     state.done = done;
     state.total = total;
     if (!mode_.json) {

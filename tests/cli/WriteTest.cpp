@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Write's safety: the guards, the dry run, verification that catches a flipped bit, and boards in
 // parallel where one fails.
+#include <cstdio>
 #include <functional>
 
 #include "CliFixture.h"
@@ -172,7 +173,12 @@ TEST_F(CliTest, VerifyCatchesOneFlippedBitAndNamesItsAddress) {
     EXPECT_EQ(result["verify"]["first_address"], 0xC013);
     EXPECT_EQ(result["verify"]["expected"], image[0xC013]);
     EXPECT_EQ(result["verify"]["actual"], image[0xC013] ^ 0x01);
-    EXPECT_NE(result["message"].get<std::string>().find("1 of 12288 bytes differ"), std::string::npos);
+    const std::string message = result["message"].get<std::string>();
+    EXPECT_NE(message.find("1 of 12288 bytes differ"), std::string::npos);
+    char bytes[40];
+    std::snprintf(bytes, sizeof bytes, "C013h: expected %02Xh, read %02Xh.", image[0xC013],
+                  image[0xC013] ^ 0x01);
+    EXPECT_NE(message.find(bytes), std::string::npos) << message;
 
     bus.corruptProgrammedByte(board, 0xC013);
     CliRun unverified = runCli({"--json", "write", "--no-verify", file});
