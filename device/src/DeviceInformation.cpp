@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "device/LoaderFacts.h"
 #include "device/Reporting.h"
@@ -49,7 +50,7 @@ void DeviceInformation::ReadDeviceInfo() {
                  "Reading device " + std::to_string(window_.selectedDeviceRow()) + " informations...");
 
     std::array<std::uint8_t, kBlockSize> blockBytes{};
-    if (!upload(blockBytes.data(), kBlockSize, kDeviceInfoBlockAddress)) {
+    if (!session_.upload(blockBytes, kDeviceInfoBlockAddress)) {
         return;
     }
     DeviceInfoBlock block = decode(blockBytes);
@@ -83,10 +84,6 @@ void DeviceInformation::showFlashSize(unsigned reportedKb) {
     }
 }
 
-bool DeviceInformation::upload(std::uint8_t* buffer, std::uint32_t length, std::uint16_t address) {
-    return session_.upload({buffer, length}, address);
-}
-
 std::optional<std::string> DeviceInformation::readString(std::uint16_t address, std::uint8_t length) {
     // One byte longer than the longest string, so the text always ends at a zero byte.
     std::array<char, kLongestDeviceString + 1> text{};
@@ -94,7 +91,7 @@ std::optional<std::string> DeviceInformation::readString(std::uint16_t address, 
     for (std::size_t remaining = length; remaining > 0;) {
         std::array<std::uint8_t, kBlockSize> chunk{};
         auto chunkLength = static_cast<std::uint32_t>(std::min<std::size_t>(kBlockSize, remaining));
-        if (!upload(chunk.data(), chunkLength, address)) {
+        if (!session_.upload(std::span(chunk).first(chunkLength), address)) {
             return std::nullopt;
         }
         std::copy_n(chunk.begin(), chunkLength, text.begin() + static_cast<std::ptrdiff_t>(offset));

@@ -59,6 +59,7 @@ void DeviceSession::CloseDevice() {
 void DeviceSession::closeSilently() {
     if (isOpen()) {
         device_.close();
+        device_.release();
     }
 }
 
@@ -120,11 +121,6 @@ bool DeviceSession::abort() {
 
 bool DeviceSession::clrStatus() {
     return handleResult(device_.clrStatus());
-}
-
-dfu::Result DeviceSession::sendAbort() {
-    closeWasLastCall_ = false;
-    return device_.abort();
 }
 
 bool DeviceSession::handleResult(const dfu::Result& result) {

@@ -90,11 +90,8 @@ void WriteOperation::BtnWriteClick() {
         }
     }
     // USB DFU 1.0: an abort leads from dfuDNLOAD-IDLE back to dfuIDLE and ends the download sequence.
-    if (session_.isOpen()) {
-        if (dfu::Result result = session_.sendAbort(); !result) {
-            device::showFailedCall(window_, result);
-            return;
-        }
+    if (session_.isOpen() && !session_.abort()) {
+        return;
     }
     if (notWritten) {
         device::showMessages(window_, textsOf(*notWritten).eraseFailure, textsOf(*notWritten).notWritten);

@@ -139,7 +139,7 @@ void writeInPlace(const std::string& fileName, const std::filesystem::path& targ
 // nothing changed, when the temporary file cannot be created or cannot take over all of these.
 bool replaceThroughTemporary(const std::string& fileName, const std::filesystem::path& target,
                              std::string_view contents, const struct stat* existing) {
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::filesystem::path folder = folderOf(target);
     std::optional<TemporaryFile> temporary = TemporaryFile::createFor(folder, target);
     if (!temporary ||
         (existing != nullptr && !copyFileIdentity(target, *existing, temporary->descriptor()))) {

@@ -15,11 +15,6 @@ namespace {
 // As many links in a row as the kernel follows before it gives up with ELOOP.
 constexpr int kMaxLinksInARow = 40;
 
-std::filesystem::path folderOf(const std::filesystem::path& path) {
-    const std::filesystem::path folder = path.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 // The kernel's protected_symlinks rule, which here also counts a group-writable sticky folder as shared:
 // there, too, another user may have planted the link to make the save replace a file of their choice.
 bool mayFollow(const struct stat& link, const struct stat& folder) {
@@ -28,6 +23,11 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
 }
 
 }  // namespace
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
 
 std::filesystem::path saveTargetOf(const std::string& fileName) {
     std::filesystem::path path = fileName;

@@ -6,6 +6,9 @@
 
 namespace srec::detail {
 
+// The folder that holds path: "." for a bare file name.
+std::filesystem::path folderOf(const std::filesystem::path& path);
+
 // The file that a save under `fileName` writes: the name itself, or where the symbolic links it names
 // lead. A link is followed only where the kernel's rule against links planted in shared folders would
 // follow it for this process: the process owns the link, or the folder that holds it is not sticky and

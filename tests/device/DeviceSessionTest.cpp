@@ -162,4 +162,17 @@ TEST_F(DeviceSessionTest, WindowEndClosesALeftOpenDeviceOnceAndSilently) {
     EXPECT_EQ(window.message1, "QVDFU_Close command failed.");
 }
 
+// When that close fails too, the handle still ends there: nothing is sent to the device afterwards.
+TEST_F(DeviceSessionTest, AFailedCloseAtTheWindowEndIsTheLastCall) {
+    start();
+    bus.failCall(ApiFunction::Close, 1, kInjectedCode);
+    logic.LstBxDFUDevicesClick();
+    ASSERT_EQ(window.message1, "QVDFU_Close command failed.");
+    bus.failCall(ApiFunction::Close, 1, kInjectedCode);
+    bus.clearLog();
+    logic.FormDestroy();
+    logic.FormDestroy();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Close"}));
+}
+
 }  // namespace

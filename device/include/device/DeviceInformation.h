@@ -27,7 +27,6 @@ class DeviceInformation {
     void LstBxDFUDevicesClick() { ReadDeviceInfo(); }
 
   private:
-    bool upload(std::uint8_t* buffer, std::uint32_t length, std::uint16_t address);
     // Reads exactly length bytes from the device, 8 at a time; the text ends at the first zero byte.
     std::optional<std::string> readString(std::uint16_t address, std::uint8_t length);
     void showFlashSize(unsigned reportedKb);

@@ -39,7 +39,8 @@ class DeviceSession {
     // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
     // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
     void CloseDevice();
-    // At the window's end: closes a device that is still open, once, without a message.
+    // At the end (the window's, a board's job): closes a device that is still open, once, without a
+    // message; whatever the close answers, nothing is sent to the device afterwards.
     void closeSilently();
     // True when the last call on the device was a close (failed or not): nothing has been sent since.
     bool closeWasLastCall() const { return closeWasLastCall_; }
@@ -60,8 +61,6 @@ class DeviceSession {
     bool upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber);
     bool dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber);
     bool abort();
-    // An abort whose failure the caller reports in its own way; the device stays open.
-    dfu::Result sendAbort();
 
   private:
     bool clrStatus();

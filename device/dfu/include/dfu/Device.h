@@ -55,6 +55,9 @@ class Device {
     bool isOpen() const { return handle_ != 0; }
     // The library's handle, 0 when no device is open.
     std::uint32_t handle() const { return handle_; }
+    // Forgets the handle without a call, so that nothing (the destructor's close included) is sent to the
+    // device again: for the last close, whose failure ends the handle all the same.
+    void release() { handle_ = 0; }
 
     // The DFU class requests on the open device; block numbers go to wValue. A request without an open
     // device gives the library's QVDFU_ERROR_NOT_OPEN.
