@@ -8,7 +8,7 @@
 #include "LibraryCodes.h"
 #include "device/DeviceInformation.h"
 #include "srec/FileError.h"
-#include "srec/S19Writer.h"
+#include "srec/ImageFile.h"
 
 namespace cli {
 namespace {
@@ -139,11 +139,12 @@ void BoardJob::readSectors(const std::vector<SectorRange>& ticked) {
     }
     session_.CloseDevice();
     // The sectors are adjacent: the file covers them from the lowest to the highest address.
-    std::uint32_t first = std::ranges::min(ticked, {}, &SectorRange::start).start;
-    std::uint32_t end = std::ranges::max(ticked, {}, &SectorRange::start).end();
+    std::vector<srec::AddressRange> read;
+    for (const SectorRange& range : ticked) {
+        read.push_back(addressesOf(range));
+    }
     try {
-        srec::WriteS19File(*image, request_.outputPath, static_cast<std::uint16_t>(first),
-                           static_cast<std::uint16_t>(end - first));
+        srec::saveImageFile(*image, request_.outputPath, srec::spanOf(read));
     } catch (const srec::FileError& error) {
         throw Stop{ExitCode::FileError, "failed", error.what()};
     }

@@ -8,45 +8,41 @@ namespace cli {
 namespace {
 
 // The DeviceInfoBlock is read in one transfer of a block's length.
-constexpr std::size_t kDeviceInfoBlockLength = device::kBlockSize;
+constexpr std::uint32_t kDeviceInfoBlockLength = device::kBlockSize;
 
 bool givesAny(const LoadedImage& image, const SectorRange& range) {
-    for (std::uint32_t address = range.start; address < range.end(); ++address) {
-        if (image.given[address]) {
-            return true;
-        }
-    }
-    return false;
+    return image.givenCountIn(addressesOf(range)) > 0;
 }
 
 bool givesInformationBlock(const LoadedImage& image) {
-    for (std::size_t offset = 0; offset < kDeviceInfoBlockLength; ++offset) {
-        if (!image.given[device::kDeviceInfoBlockAddress + offset]) {
-            return false;
-        }
-    }
-    return true;
+    return image.givenCountIn({device::kDeviceInfoBlockAddress, kDeviceInfoBlockLength}) ==
+           kDeviceInfoBlockLength;
 }
 
 // Bytes of the file that no ticked sector takes: the loader's area, an unticked sector, RAM.
 std::optional<std::string> outsideWarning(const std::vector<SectorRange>& ticked, const LoadedImage& image) {
-    std::size_t count = 0;
-    std::uint32_t first = 0;
-    for (std::uint32_t address = 0; address < image.given.size(); ++address) {
-        bool written = std::ranges::any_of(ticked, [&](const SectorRange& r) { return r.holds(address); });
-        if (image.given[address] && !written) {
-            first = count == 0 ? address : first;
-            ++count;
-        }
+    std::size_t inside = 0;
+    for (const SectorRange& range : ticked) {
+        inside += image.givenCountIn(addressesOf(range));
     }
+    const std::size_t count = image.givenCount() - inside;
     if (count == 0) {
         return std::nullopt;
+    }
+    std::uint32_t first = 0;
+    while (!image.given[first] ||
+           std::ranges::any_of(ticked, [&](const SectorRange& r) { return r.holds(first); })) {
+        ++first;
     }
     return std::to_string(count) + " bytes of the file lie outside the sectors to write (the first at " +
            hexAddress(first) + ") and are not written";
 }
 
 }  // namespace
+
+srec::AddressRange addressesOf(const SectorRange& range) {
+    return {range.start, range.size};
+}
 
 std::string nameOf(const SectorRange& range) {
     return "sector " + std::to_string(static_cast<int>(range.sector));

@@ -33,6 +33,8 @@ struct SectorRange {
 
 // "sector 1"
 std::string nameOf(const SectorRange& range);
+// The device addresses of a sector, as the image files count them.
+srec::AddressRange addressesOf(const SectorRange& range);
 
 // The board's sectors as its device information gives them: sector 1, and sector 2 when the flash has
 // one.

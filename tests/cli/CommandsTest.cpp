@@ -118,6 +118,11 @@ const ExitCase kExitCases[] = {
          return oneBoard(t, {"read", "-o", t.folder.file("no/such/folder.s19")});
      },
      3, "Cannot create file"},
+    {"ReadIntoAnotherFormatsName",
+     [](CliTest& t) {
+         return oneBoard(t, {"read", "-o", t.folder.file("flash.hex")});
+     },
+     3, "flash.hex: images are saved as S-records only"},
     {"ProgrammingStalls",
      [](CliTest& t) {
          qv8dfu::sim::DeviceId board = t.bus.attach();
