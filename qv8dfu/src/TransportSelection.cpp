@@ -4,7 +4,11 @@
 
 #include "Library.h"
 #include "qv8dfu/sim/SimulatedTransport.h"
+#ifdef _WIN32
+#include "qv8dfu/winusb/WinUsbTransport.h"
+#else
 #include "qv8dfu/usb/UsbTransport.h"
+#endif
 
 namespace qv8dfu {
 namespace {
@@ -21,7 +25,11 @@ namespace {
 TransportChoice chooseTransport() {
     const char* setting = std::getenv("QV8DFU_SIMULATOR");
     if (setting == nullptr || *setting == '\0') {
+#ifdef _WIN32
+        return makeWinUsbTransport();
+#else
         return makeUsbTransport();
+#endif
     }
     return sim::simulatedTransport(setting);
 }

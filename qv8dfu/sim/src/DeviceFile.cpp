@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "qv8dfu/sim/DeviceFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <span>
@@ -87,19 +83,6 @@ std::vector<std::string> words(const std::string& text) {
     }
     return result;
 }
-
-// Closes a file descriptor when it goes out of scope.
-struct OpenFile {
-    explicit OpenFile(int openedDescriptor) : descriptor(openedDescriptor) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-    }
-    const int descriptor;
-};
 
 // Reads one line's statement into the devices; throws the fault as a plain message.
 class LineParser {
@@ -267,41 +250,35 @@ std::vector<DeviceSpec> parseDeviceFile(std::istream& input, const std::string& 
 }
 
 std::vector<DeviceSpec> loadDeviceFile(const std::string& path) {
-    // Opened without waiting, so that a FIFO is refused instead of waiting for a writer.
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    const int descriptor = file.descriptor;
-    if (descriptor < 0) {
-        throw DeviceFileError(path + ": cannot open the device file (" + std::strerror(errno) + ")");
+    // The name is UTF-8 on every system; the standard library would read it in Windows' ANSI code page.
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    // Looked at before it is opened, so that a FIFO is refused instead of waiting for a writer.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    if (error) {
+        throw DeviceFileError(path + ": cannot open the device file (" + error.message() + ")");
     }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        throw DeviceFileError(path + ": cannot open the device file (" + std::strerror(errno) + ")");
-    }
-    if (!S_ISREG(status.st_mode)) {
+    if (!std::filesystem::is_regular_file(status)) {
         throw DeviceFileError(path + ": is not a regular file; name a text file that describes the devices");
     }
     const std::string tooLarge = path + ": is larger than " + std::to_string(kMaxDeviceFileSize) +
                                  " bytes, more than a device file needs; name a text file that describes the "
                                  "devices";
-    if (static_cast<std::uint64_t>(status.st_size) > kMaxDeviceFileSize) {
+    if (const std::uintmax_t size = std::filesystem::file_size(name, error);
+        !error && size > kMaxDeviceFileSize) {
         throw DeviceFileError(tooLarge);
+    }
+    std::ifstream file(name, std::ios::binary);
+    if (!file) {
+        throw DeviceFileError(path + ": cannot open the device file");
     }
     // Read up to one byte beyond the limit, which tells a file that grew since its size was taken.
     std::string text(kMaxDeviceFileSize + 1, '\0');
-    std::size_t used = 0;
-    while (used < text.size()) {
-        const ssize_t got = ::read(descriptor, text.data() + used, text.size() - used);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw DeviceFileError(path + ": cannot read the device file (" + std::strerror(errno) + ")");
-        }
-        used += static_cast<std::size_t>(got);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        throw DeviceFileError(path + ": cannot read the device file");
     }
+    const auto used = static_cast<std::size_t>(file.gcount());
     if (used > kMaxDeviceFileSize) {
         throw DeviceFileError(tooLarge);
     }
