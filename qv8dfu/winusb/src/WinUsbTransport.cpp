@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <tuple>
 
 #include "AttachedDevice.h"
 #include "WinUsbConnection.h"
