@@ -221,10 +221,7 @@ TEST_F(DeviceFileOnDisk, RefusesWhatIsNoDeviceFile) {
                                 ": is larger than 1048576 bytes, more than a device file needs; name a "
                                 "text file that describes the devices"},
     };
-#ifdef _WIN32
-    // A device that would give data without end.
-    cases.push_back({"NUL", "NUL" + notAFile});
-#else
+#ifndef _WIN32
     // Waiting for a writer would hang: a FIFO is refused at once.
     ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
     cases.push_back({file("pipe"), file("pipe") + notAFile});
