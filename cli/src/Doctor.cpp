@@ -46,7 +46,7 @@ Finding ruleFinding(const SystemFacts& facts) {
 Finding transportFinding(const SystemFacts::UsbStack& usb) {
     if (!usb.started) {
         return {"USB transport", false, "the device library's USB transport does not start: " + usb.detail,
-                "run vondrel-cli from its own folder, beside qv8dfu.dll; see the message above"};
+                "see the device library's message above for the reason"};
     }
     return {"USB transport", true, usb.detail, ""};
 }

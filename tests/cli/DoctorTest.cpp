@@ -80,7 +80,8 @@ const DoctorCase kCases[] = {
          f.usb = {false, "QVDFU_EnumGetNbDevices gave QVDFU_ERROR_NOT_AVAILABLE", false};
          f.loaders.clear();
      },
-     "USB transport", "does not start: QVDFU_EnumGetNbDevices gave QVDFU_ERROR_NOT_AVAILABLE", "qv8dfu.dll"},
+     "USB transport", "does not start: QVDFU_EnumGetNbDevices gave QVDFU_ERROR_NOT_AVAILABLE",
+     "the device library's message above"},
     {"WindowsBoardWithoutDriver",
      [](SystemFacts& f) {
          onWindows(f);
