@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // vondrel-cli: the command-line program.
-#include <unistd.h>
-
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "cli/ProcessEnvironment.h"
 #include "cli/Program.h"
 
 int main(int argc, char** argv) {
-    cli::ProgramEnvironment environment{platform::steadyClock(), isatty(STDERR_FILENO) == 1};
-    return cli::runProgram({argv, static_cast<std::size_t>(argc)}, std::cout, std::cerr, environment);
+    const std::vector<std::string> arguments = cli::utf8Arguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    cli::ProgramEnvironment environment{platform::steadyClock(), cli::standardErrorIsTerminal()};
+    return cli::runProgram(pointers, std::cout, std::cerr, environment);
 }

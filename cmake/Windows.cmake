@@ -21,6 +21,11 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   install(FILES ${runtimePath} DESTINATION . COMPONENT windows)
 endforeach()
 
+# The DLLs that come with every Windows (10 and later) and that the folder therefore does not carry:
+# the C library (msvcrt), the kernel, windows and messages, the shell, the device setup calls and WinUSB.
+set(VONDREL_WINDOWS_SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll setupapi.dll
+  cfgmgr32.dll winusb.dll)
+
 # GoogleTest, built for Windows from the sources of Debian's googletest package; its targets take the
 # names that find_package(GTest) gives on Linux.
 set(VONDREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian package googletest)")
@@ -38,11 +43,37 @@ macro(vondrel_add_cross_built_googletest)
 endmacro()
 
 # Registers a test program as one test: under Wine each process start costs about a second, so the
-# program runs its cases in one go. Takes gtest_discover_tests' PROPERTIES.
+# program runs its cases in one go. Takes gtest_discover_tests' PROPERTIES, and in EXCLUDE the cases
+# (GoogleTest filter patterns) that mean nothing on Windows; the caller says why beside them.
 function(vondrel_windows_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PROPERTIES")
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;PROPERTIES")
+  set(filter "")
+  if(arg_EXCLUDE)
+    list(JOIN arg_EXCLUDE ":" excluded)
+    set(filter --gtest_filter=-${excluded})
+  endif()
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 ${filter})
   if(arg_PROPERTIES)
     set_tests_properties(${target} PROPERTIES ${arg_PROPERTIES})
   endif()
 endfunction()
+
+# CLI11 and nlohmann-json, which vondrel-cli uses, are header-only; Debian installs them for Linux into
+# /usr/include. The cross compiler must not search /usr/include itself (its C library and system
+# headers are Linux's, and would be taken before mingw-w64's), so the two header trees are copied into
+# a folder of the build that holds nothing else, and imported targets of the names that find_package
+# gives on Linux point there. A copy rather than symbolic links: the folder then stands on its own on
+# any file system, and file(COPY) refreshes it when the Debian packages are updated.
+set(VONDREL_HEADER_ONLY_ROOT /usr/include CACHE PATH "Where the header-only libraries CLI11 and nlohmann-json are installed")
+set(VONDREL_HEADER_ONLY_STAGE ${CMAKE_BINARY_DIR}/header-only)
+function(vondrel_stage_header_only target folder package)
+  if(NOT EXISTS ${VONDREL_HEADER_ONLY_ROOT}/${folder})
+    message(FATAL_ERROR "${VONDREL_HEADER_ONLY_ROOT}/${folder} was not found (Debian package ${package}).")
+  endif()
+  file(COPY ${VONDREL_HEADER_ONLY_ROOT}/${folder} DESTINATION ${VONDREL_HEADER_ONLY_STAGE})
+  # An imported target's include folder is a system one: the headers' warnings stay theirs.
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VONDREL_HEADER_ONLY_STAGE})
+endfunction()
+vondrel_stage_header_only(CLI11::CLI11 CLI libcli11-dev)
+vondrel_stage_header_only(nlohmann_json::nlohmann_json nlohmann nlohmann-json3-dev)

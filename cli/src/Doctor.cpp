@@ -2,6 +2,7 @@
 #include "Doctor.h"
 
 #include "LibraryCodes.h"
+#include "dfu/Device.h"
 #include "uQV8DFU.h"
 
 namespace cli {
@@ -42,9 +43,49 @@ Finding ruleFinding(const SystemFacts& facts) {
     return {"udev rule", false, std::string(kUdevRuleName) + " is not installed", kInstallRule};
 }
 
-Finding loaderFinding(const SystemFacts::Loader& loader, bool ruleInstalled) {
+Finding transportFinding(const SystemFacts::UsbStack& usb) {
+    if (!usb.started) {
+        return {"USB transport", false, "the device library's USB transport does not start: " + usb.detail,
+                "see the device library's message above for the reason"};
+    }
+    return {"USB transport", true, usb.detail, ""};
+}
+
+const std::string kInstallDriver = std::string("install the WinUSB driver for the board: right-click ") +
+                                   kWinUsbDriverFile +
+                                   " beside vondrel-cli.exe and choose Install (or run "
+                                   "'pnputil /add-driver " +
+                                   kWinUsbDriverFile + " /install' as administrator), then replug the board";
+
+Finding driverFinding(const std::vector<SystemFacts::UnboundBoard>& unbound) {
+    if (unbound.empty()) {
+        return {"WinUSB driver", true, "no DFU loader is plugged in without the WinUSB driver", ""};
+    }
+    std::string detail;
+    for (const SystemFacts::UnboundBoard& board : unbound) {
+        detail +=
+            (detail.empty() ? "" : "; ") + board.device +
+            (board.driver.empty() ? " has no driver" : " has the driver " + board.driver + ", not WinUSB");
+    }
+    return {"WinUSB driver", false, detail, kInstallDriver};
+}
+
+// The findings about the USB stack and the access to it, which differ between the two systems.
+std::vector<Finding> usbFindings(const SystemFacts& facts) {
+    if (facts.access == SystemFacts::UsbAccess::WinUsb) {
+        return {transportFinding(facts.usb), driverFinding(facts.boardsWithoutWinUsb)};
+    }
+    return {usbStackFinding(facts.usb), hotplugFinding(facts.usb), ruleFinding(facts)};
+}
+
+Finding loaderFinding(const SystemFacts::Loader& loader, const SystemFacts& facts) {
+    bool ruleInstalled = !facts.rulesWhereUdevReads.empty();
     std::string check = "board " + loader.board;
-    std::string where = loader.node.empty() ? std::string("no device node (simulated)") : loader.node;
+    // Windows names no device node: the board is reached through its driver.
+    std::string where = !loader.node.empty() ? loader.node
+                        : facts.access == SystemFacts::UsbAccess::WinUsb
+                            ? std::string("the loader")
+                            : std::string("no device node (simulated)");
     if (loader.openResult == QVDFU_ERROR_BUSY) {
         return {check, false, where + " is held by another program",
                 "close the other program that has the board open, then try again"};
@@ -77,15 +118,27 @@ Finding loaderFinding(const SystemFacts::Loader& loader, bool ruleInstalled) {
 }  // namespace
 
 std::vector<Finding> diagnose(const SystemFacts& facts) {
-    std::vector<Finding> findings{usbStackFinding(facts.usb), hotplugFinding(facts.usb), ruleFinding(facts)};
+    std::vector<Finding> findings = usbFindings(facts);
     if (facts.loaders.empty()) {
         findings.push_back({"boards", false, "no DFU loader is attached",
                             "plug the board in and start its loader; check the cable"});
     }
     for (const SystemFacts::Loader& loader : facts.loaders) {
-        findings.push_back(loaderFinding(loader, !facts.rulesWhereUdevReads.empty()));
+        findings.push_back(loaderFinding(loader, facts));
     }
     return findings;
+}
+
+std::vector<SystemFacts::Loader> openEachBoard(const std::vector<Board>& boards) {
+    std::vector<SystemFacts::Loader> loaders;
+    for (const Board& board : boards) {
+        SystemFacts::Loader loader;
+        loader.board = board.portPath;
+        dfu::Device device;
+        loader.openResult = device.open(board.deviceIndex).code;
+        loaders.push_back(loader);
+    }
+    return loaders;
 }
 
 ExitCode runDoctor(Output& output, SystemProbe& probe) {

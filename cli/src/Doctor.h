@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "BoardList.h"
 #include "Output.h"
 #include "cli/ExitCode.h"
 
 namespace cli {
 
 // What doctor finds on this system, gathered first and judged afterwards, so that the judgement can be
-// tested with any system.
+// tested with any system, on any system.
 struct SystemFacts {
+    // Where the device library reaches USB: libusb, which needs a udev rule for access (Linux), or
+    // WinUSB, which needs its driver bound to the board (Windows).
+    enum class UsbAccess { Libusb, WinUsb };
     struct UsbStack {
         bool started = false;
-        std::string detail;  // the libusb version, or why it did not start
+        std::string detail;  // what started (a version, a device count), or why it did not
         bool hotplug = false;
     };
     struct Loader {
@@ -26,9 +30,17 @@ struct SystemFacts {
         bool userAtSeat = false;       // this user has a local session (the rule's uaccess applies to it)
         std::uint32_t openResult = 0;  // what opening it through the device library gave
     };
+    // A device with the loader's USB IDs that Windows has bound to another driver than WinUSB, or to
+    // none: the USB transport cannot see it.
+    struct UnboundBoard {
+        std::string device;  // the system's name of the device ("USB\VID_7A0D&PID_DF11\0042")
+        std::string driver;  // the driver's service name; empty when none is installed
+    };
+    UsbAccess access = UsbAccess::Libusb;
     UsbStack usb;
     std::vector<std::string> rulesWhereUdevReads;  // the project's udev rule, where udev reads it
     std::vector<std::string> rulesElsewhere;       // the rule installed where udev does not read it
+    std::vector<UnboundBoard> boardsWithoutWinUsb;
     std::vector<Loader> loaders;
 };
 
@@ -50,10 +62,16 @@ class SystemProbe {
 };
 SystemProbe& systemProbe();
 
+// Each of these boards opened once through the device library; the part of the loader facts that
+// every system gathers alike.
+std::vector<SystemFacts::Loader> openEachBoard(const std::vector<Board>& boards);
+
 // Prints every finding; Done when all are fine, BoardUnavailable otherwise.
 ExitCode runDoctor(Output& output, SystemProbe& probe);
 
 // The file name of the project's udev rule.
 inline constexpr const char* kUdevRuleName = "70-vondrel-dfu.rules";
+// The driver file that binds WinUSB to the loader on Windows, beside vondrel-cli.exe in the folder.
+inline constexpr const char* kWinUsbDriverFile = "vondrel-dfu-winusb.inf";
 
 }  // namespace cli

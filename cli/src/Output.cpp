@@ -15,6 +15,12 @@ using Json = nlohmann::ordered_json;
 // Terminal redraws and JSON progress events: at most this often per board, besides each new phase.
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
+// One event as a line of JSON. Text from outside (a file name in a message, a board's strings) need not
+// be valid UTF-8: such bytes become U+FFFD rather than an exception that would end the program.
+std::string jsonText(const Json& event) {
+    return event.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -107,7 +113,7 @@ void Output::board(const Board& board, const BoardInformation* information) {
                                    {"flash_size", information->flashSize},
                                    {"sectors", sectorsJson(information->sectors)}};
         }
-        jsonLine(json.dump());
+        jsonLine(jsonText(json));
         return;
     }
     if (information == nullptr) {
@@ -131,7 +137,7 @@ void Output::board(const Board& board, const BoardInformation* information) {
 void Output::warning(const std::string& board, const std::string& text) {
     std::lock_guard lock(mutex_);
     if (mode_.json) {
-        jsonLine(Json{{"event", "warning"}, {"board", board}, {"message", text}}.dump());
+        jsonLine(jsonText(Json{{"event", "warning"}, {"board", board}, {"message", text}}));
         return;
     }
     err_ << "warning: " << (board.empty() ? "" : board + ": ") << text << '\n' << std::flush;
@@ -175,9 +181,11 @@ void Output::progress(std::size_t slot, const std::string& phase, std::uint64_t 
     auto now = std::chrono::steady_clock::now();
     if (newPhase || now - state.lastEvent >= kProgressInterval) {
         state.lastEvent = now;
-        jsonLine(Json{
-            {"event", "progress"}, {"board", state.board}, {"phase", phase}, {"done", done}, {"total", total}}
-                     .dump());
+        jsonLine(jsonText(Json{{"event", "progress"},
+                               {"board", state.board},
+                               {"phase", phase},
+                               {"done", done},
+                               {"total", total}}));
     }
 }
 
@@ -219,7 +227,7 @@ void Output::endProgress() {
 void Output::result(const BoardResult& result) {
     std::lock_guard lock(mutex_);
     if (mode_.json) {
-        jsonLine(resultJson(result).dump());
+        jsonLine(jsonText(resultJson(result)));
         return;
     }
     if (result.exitCode != ExitCode::Done) {
@@ -233,8 +241,8 @@ void Output::result(const BoardResult& result) {
 void Output::check(const std::string& name, bool ok, const std::string& detail, const std::string& fix) {
     std::lock_guard lock(mutex_);
     if (mode_.json) {
-        jsonLine(
-            Json{{"event", "check"}, {"check", name}, {"ok", ok}, {"detail", detail}, {"fix", fix}}.dump());
+        jsonLine(jsonText(
+            Json{{"event", "check"}, {"check", name}, {"ok", ok}, {"detail", detail}, {"fix", fix}}));
         return;
     }
     out_ << (ok ? "ok       " : "PROBLEM  ") << name << ": " << detail << (fix.empty() ? "" : " Fix: " + fix)
@@ -256,7 +264,7 @@ void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode,
         if (!summaryError_.empty()) {
             json["error"] = summaryError_;
         }
-        jsonLine(json.dump());
+        jsonLine(jsonText(json));
         return;
     }
     if (mode_.quiet || !table || results.empty()) {

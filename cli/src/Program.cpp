@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/Program.h"
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "LibraryCodes.h"
 #include "Output.h"
 #include "cli/ExitCode.h"
+#include "cli/ProcessEnvironment.h"
 
 namespace cli {
 namespace {
@@ -152,7 +152,7 @@ int runProgram(std::span<const char* const> arguments, std::ostream& out, std::o
     const Options& options = *parsed;
     if (!options.simulator.empty()) {
         // Read by the device library at its first call, which has not happened yet.
-        setenv("QV8DFU_SIMULATOR", options.simulator.c_str(), 1);
+        setEnvironmentVariable("QV8DFU_SIMULATOR", options.simulator);
     }
 
     Output output(out, err, {options.json, options.quiet, environment.errorIsTerminal});

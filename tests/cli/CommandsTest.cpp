@@ -168,6 +168,17 @@ TEST_F(CliTest, ListWithoutBoardsSaysSoAndSucceeds) {
     EXPECT_EQ(run.err, "warning: no DFU loader is attached\n");
 }
 
+// A file name need not be UTF-8 (a name in another encoding); its bytes must not break the JSON lines.
+TEST_F(CliTest, JsonLinesStayJsonWhenAFileNameIsNotUtf8) {
+    bus.attach();
+    CliRun run = runCli({"--json", "write", "Lesung-\xFC.s19"});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    std::vector<Json> summary = run.events("summary");
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    EXPECT_NE(summary[0]["error"].get<std::string>().find("Lesung-\uFFFD.s19"), std::string::npos)
+        << summary[0].dump();
+}
+
 TEST_F(CliTest, PortPathStaysWithThePortAcrossAReplug) {
     qv8dfu::sim::DeviceId first = bus.attach();
     bus.attach();

@@ -18,6 +18,14 @@ SystemFacts healthy() {
     return facts;
 }
 
+// The healthy system as Windows shows it.
+void onWindows(SystemFacts& facts) {
+    facts.access = SystemFacts::UsbAccess::WinUsb;
+    facts.usb = {true, "the device library's transport started and finds 1 DFU loader(s)", true};
+    facts.rulesWhereUdevReads.clear();
+    facts.loaders[0].node.clear();
+}
+
 struct DoctorCase {
     const char* name;
     void (*change)(SystemFacts&);
@@ -64,6 +72,37 @@ const DoctorCase kCases[] = {
     {"HeldByAnotherProgram", [](SystemFacts& f) { f.loaders[0].openResult = QVDFU_ERROR_BUSY; },
      "board 1-4.2", "held by another program", "close the other program"},
     {"NoBoard", [](SystemFacts& f) { f.loaders.clear(); }, "boards", "no DFU loader is attached", "plug"},
+    // Windows: no udev and no device nodes; the transport must start and WinUSB must drive the board.
+    {"WindowsAllFineWithoutUdevRule", [](SystemFacts& f) { onWindows(f); }, nullptr, "", ""},
+    {"WindowsTransportDoesNotStart",
+     [](SystemFacts& f) {
+         onWindows(f);
+         f.usb = {false, "QVDFU_EnumGetNbDevices gave QVDFU_ERROR_NOT_AVAILABLE", false};
+         f.loaders.clear();
+     },
+     "USB transport", "does not start: QVDFU_EnumGetNbDevices gave QVDFU_ERROR_NOT_AVAILABLE",
+     "the device library's message above"},
+    {"WindowsBoardWithoutDriver",
+     [](SystemFacts& f) {
+         onWindows(f);
+         f.boardsWithoutWinUsb = {{"USB\\VID_7A0D&PID_DF11\\0042", ""}};
+         f.loaders.clear();
+     },
+     "WinUSB driver", "USB\\VID_7A0D&PID_DF11\\0042 has no driver",
+     "right-click vondrel-dfu-winusb.inf beside vondrel-cli.exe"},
+    {"WindowsBoardWithAnotherDriver",
+     [](SystemFacts& f) {
+         onWindows(f);
+         f.boardsWithoutWinUsb = {{"USB\\VID_7A0D&PID_DF11\\5&1A2B&0&3", "libusbK"}};
+     },
+     "WinUSB driver", "has the driver libusbK, not WinUSB",
+     "pnputil /add-driver vondrel-dfu-winusb.inf /install"},
+    {"WindowsHeldByAnotherProgram",
+     [](SystemFacts& f) {
+         onWindows(f);
+         f.loaders[0].openResult = QVDFU_ERROR_BUSY;
+     },
+     "board 1-4.2", "the loader is held by another program", "close the other program"},
 };
 
 class Doctor : public ::testing::TestWithParam<DoctorCase> {};

@@ -1,10 +1,24 @@
 # SPDX-License-Identifier: MIT
-# Compares the symbols that a shared library exports (defined dynamic symbols) with a list, one name a
-# line. Fails with both lists when they differ.
+# Compares the symbols that a shared library exports with a list, one name a line. Fails with both
+# lists when they differ. The exports are read with nm (an ELF shared object's defined dynamic symbols)
+# or with objdump (a Windows DLL's export table), whichever is given.
 #   cmake -DNM=<nm> -DLIBRARY=<library file> -DEXPECTED=<list file> -P CheckExports.cmake
-execute_process(COMMAND ${NM} --dynamic --defined-only --format=just-symbols ${LIBRARY}
-  OUTPUT_VARIABLE exported COMMAND_ERROR_IS_FATAL ANY)
-string(REPLACE "\n" ";" exported "${exported}")
+#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<DLL> -DEXPECTED=<list file> -P CheckExports.cmake
+if(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+  # The names are the last word of the lines "\t[   0] QVDFU_Abort" under "[Ordinal/Name Pointer] Table".
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(\t\\[ *[0-9]+\\][^\n]*\n)*" table "${dump}")
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\][^\n]* [^ \n]+\n" lines "${table}")
+  set(exported "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* ([^ \n]+)\n$" "\\1" name "${line}")
+    list(APPEND exported ${name})
+  endforeach()
+else()
+  execute_process(COMMAND ${NM} --dynamic --defined-only --format=just-symbols ${LIBRARY}
+    OUTPUT_VARIABLE exported COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" exported "${exported}")
+endif()
 list(REMOVE_ITEM exported "")
 list(SORT exported)
 file(STRINGS ${EXPECTED} expected)

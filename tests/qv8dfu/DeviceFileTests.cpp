@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The device file that QV8DFU_SIMULATOR may name.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "qv8dfu/sim/DeviceFile.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -178,14 +182,7 @@ TEST(DeviceFile, NoMoreDevicesThanABusHolds) {
 // A fresh folder for one test, removed with what it holds.
 class DeviceFileOnDisk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "device-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string file(const std::string& name) const { return (folder_ / name).string(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
 
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name), std::ios::binary) << text;
@@ -200,7 +197,7 @@ class DeviceFileOnDisk : public ::testing::Test {
         return "accepted";
     }
 
-    std::filesystem::path folder_;
+    support::TemporaryFolder folder_;
 };
 
 TEST_F(DeviceFileOnDisk, ReadsAFileUpToTheSizeLimit) {
@@ -213,21 +210,24 @@ TEST_F(DeviceFileOnDisk, ReadsAFileUpToTheSizeLimit) {
 
 TEST_F(DeviceFileOnDisk, RefusesWhatIsNoDeviceFile) {
     write("large.txt", "device\n" + std::string(1024 * 1024 - 6, '\n'));
-    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
     const std::string notAFile = ": is not a regular file; name a text file that describes the devices";
     struct Case {
         std::string path;
         std::string message;
     };
-    for (const Case& c : std::vector<Case>{
-             {folder_.string(), folder_.string() + notAFile},
-             // Waiting for a writer would hang: a FIFO is refused at once.
-             {file("pipe"), file("pipe") + notAFile},
-             {"/dev/zero", "/dev/zero" + notAFile},
-             {file("large.txt"), file("large.txt") +
-                                     ": is larger than 1048576 bytes, more than a device file needs; name a "
-                                     "text file that describes the devices"},
-         }) {
+    std::vector<Case> cases{
+        {folder_.path().string(), folder_.path().string() + notAFile},
+        {file("large.txt"), file("large.txt") +
+                                ": is larger than 1048576 bytes, more than a device file needs; name a "
+                                "text file that describes the devices"},
+    };
+#ifndef _WIN32
+    // Waiting for a writer would hang: a FIFO is refused at once.
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    cases.push_back({file("pipe"), file("pipe") + notAFile});
+    cases.push_back({"/dev/zero", "/dev/zero" + notAFile});
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(errorOf(c.path), c.message);
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The facts doctor looks at on the running system. The one place of the command line that asks libusb
-// itself: about the USB stack and the device nodes, which the device library does not expose.
+// The facts doctor looks at on Linux. The one place of the command line that asks libusb itself: about
+// the USB stack and the device nodes, which the device library does not expose.
 #include <libusb.h>
 #include <unistd.h>
 
@@ -15,7 +15,6 @@
 #include "BoardList.h"
 #include "Doctor.h"
 #include "device/LoaderFacts.h"
-#include "dfu/Device.h"
 
 namespace cli {
 namespace {
@@ -113,16 +112,12 @@ class RealSystemProbe final : public SystemProbe {
         facts.rulesWhereUdevReads = rulesIn(kUdevRuleFolders);
         facts.rulesElsewhere = rulesIn(kUnreadRuleFolders);
         bool atSeat = userAtSeat();
-        for (const Board& board : listBoards().boards) {
-            SystemFacts::Loader loader;
-            loader.board = board.portPath;
-            auto node = nodes.find(board.portPath);
+        facts.loaders = openEachBoard(listBoards().boards);
+        for (SystemFacts::Loader& loader : facts.loaders) {
+            auto node = nodes.find(loader.board);
             loader.node = node != nodes.end() ? node->second : std::string();
             loader.mayOpen = loader.node.empty() || access(loader.node.c_str(), R_OK | W_OK) == 0;
             loader.userAtSeat = atSeat;
-            dfu::Device device;
-            loader.openResult = device.open(board.deviceIndex).code;
-            facts.loaders.push_back(loader);
         }
         return facts;
     }

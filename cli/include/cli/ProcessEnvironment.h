@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The few things of the running process that POSIX and Windows offer through different calls.
+namespace cli {
+
+// Whether standard error is a terminal on which the progress lines can be drawn (they move the cursor
+// with escape sequences). A Windows console is asked to interpret those first; one that cannot does
+// not count as a terminal.
+bool standardErrorIsTerminal();
+
+// The program's arguments as UTF-8, its name first, as the rest of the program takes file names. Windows
+// hands main() its arguments in the ANSI code page, which cannot hold every name; there they are read
+// from the UTF-16 command line instead.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Sets a variable of this process's environment, as getenv in the program and its libraries reads it.
+void setEnvironmentVariable(const char* name, const std::string& value);
+
+}  // namespace cli

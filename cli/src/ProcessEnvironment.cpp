@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "cli/ProcessEnvironment.h"
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+// CommandLineToArgvW, after windows.h.
+#include <shellapi.h>
+
+#include <memory>
+#else
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+#ifdef _WIN32
+
+bool standardErrorIsTerminal() {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) &&
+           SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+namespace {
+
+std::string utf8Of(const wchar_t* text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) {
+        return {};
+    }
+    std::string converted(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), length, nullptr, nullptr);
+    converted.pop_back();  // the terminator that the conversion wrote
+    return converted;
+}
+
+struct LocalMemoryDeleter {
+    void operator()(wchar_t** memory) const { LocalFree(memory); }
+};
+
+}  // namespace
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    std::unique_ptr<wchar_t*, LocalMemoryDeleter> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!wide) {
+        return {argv, argv + argc};  // out of memory: the code page's arguments are better than none
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(utf8Of(wide.get()[i]));
+    }
+    return arguments;
+}
+
+void setEnvironmentVariable(const char* name, const std::string& value) {
+    // The C library's copy of the environment, which getenv reads (SetEnvironmentVariable alone would
+    // not change it); the program and its DLLs share one C library.
+    _putenv_s(name, value.c_str());
+}
+
+#else
+
+bool standardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
+void setEnvironmentVariable(const char* name, const std::string& value) {
+    setenv(name, value.c_str(), 1);
+}
+
+#endif
+
+}  // namespace cli
