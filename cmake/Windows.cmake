@@ -10,15 +10,18 @@ set(CMAKE_WINDOWS_EXPORT_ALL_SYMBOLS ON)
 # with the standard library.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
-# The C and C++ runtime DLLs of the compiler that the programs load.
+# The C and C++ runtime DLLs of the compiler that the programs load, without their debugging
+# information (Debian's C++ runtime is 23 MB with it, 4 MB without).
+file(MAKE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
     OUTPUT_VARIABLE runtimePath OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT IS_ABSOLUTE "${runtimePath}" OR NOT EXISTS "${runtimePath}")
     message(FATAL_ERROR "The compiler's runtime DLL ${runtime} was not found (Debian package gcc-mingw-w64-x86-64-posix-runtime).")
   endif()
-  file(COPY ${runtimePath} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-  install(FILES ${runtimePath} DESTINATION . COMPONENT windows)
+  execute_process(COMMAND ${CMAKE_STRIP} --strip-debug -o ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${runtime} ${runtimePath}
+    COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${runtime} DESTINATION . COMPONENT windows)
 endforeach()
 
 # The DLLs that come with every Windows (10 and later) and that the folder therefore does not carry:
