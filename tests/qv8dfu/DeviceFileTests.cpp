@@ -208,6 +208,16 @@ TEST_F(DeviceFileOnDisk, ReadsAFileUpToTheSizeLimit) {
     EXPECT_EQ(devices[0].product, "Board");
 }
 
+// Names are UTF-8 on every system; Windows would read a narrow name in its ANSI code page.
+TEST_F(DeviceFileOnDisk, ReadsAFileByItsUtf8Name) {
+    const std::filesystem::path name = folder_.path() / std::filesystem::path(u8"Platine-\u00fc.txt");
+    std::ofstream(name, std::ios::binary) << "device\nproduct Board\n";
+    const std::u8string utf8 = name.u8string();
+    std::vector<DeviceSpec> devices = qv8dfu::sim::loadDeviceFile(std::string(utf8.begin(), utf8.end()));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].product, "Board");
+}
+
 TEST_F(DeviceFileOnDisk, RefusesWhatIsNoDeviceFile) {
     write("large.txt", "device\n" + std::string(1024 * 1024 - 6, '\n'));
     const std::string notAFile = ": is not a regular file; name a text file that describes the devices";
