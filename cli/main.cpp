@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments) {
         pointers.push_back(argument.c_str());
     }
+    const cli::Utf8Console console;
     cli::ProgramEnvironment environment{platform::steadyClock(), cli::standardErrorIsTerminal()};
     return cli::runProgram(pointers, std::cout, std::cerr, environment);
 }

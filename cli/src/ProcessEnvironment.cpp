@@ -62,6 +62,19 @@ void setEnvironmentVariable(const char* name, const std::string& value) {
     _putenv_s(name, value.c_str());
 }
 
+Utf8Console::Utf8Console() : previousCodePage_(GetConsoleOutputCP()) {
+    // 0 without a console (output to a file or a pipe): then there is nothing to switch.
+    if (previousCodePage_ != 0) {
+        SetConsoleOutputCP(CP_UTF8);
+    }
+}
+
+Utf8Console::~Utf8Console() {
+    if (previousCodePage_ != 0) {
+        SetConsoleOutputCP(previousCodePage_);
+    }
+}
+
 #else
 
 bool standardErrorIsTerminal() {
@@ -75,6 +88,9 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
 void setEnvironmentVariable(const char* name, const std::string& value) {
     setenv(name, value.c_str(), 1);
 }
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
 
 #endif
 

@@ -20,4 +20,18 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // Sets a variable of this process's environment, as getenv in the program and its libraries reads it.
 void setEnvironmentVariable(const char* name, const std::string& value);
 
+// While it lives, the console shows the program's UTF-8 output as UTF-8 (file names among it): on
+// Windows it switches the console's output code page, and gives the console back the one it had, which
+// would otherwise outlast the program. Nothing to do elsewhere.
+class Utf8Console {
+  public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+  private:
+    unsigned int previousCodePage_ = 0;
+};
+
 }  // namespace cli
