@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "Descriptors.h"
+#include "qv8dfu/Descriptors.h"
 #include "ResultCodes.h"
 #include "platform/DeviceNotifications.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Descriptors.h"
+#include "qv8dfu/Descriptors.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Descriptors.h"
+#include "qv8dfu/Descriptors.h"
 
 namespace qv8dfu {
 namespace {

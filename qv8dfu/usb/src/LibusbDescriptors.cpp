@@ -99,15 +99,4 @@ std::vector<std::uint8_t> configurationBytes(const libusb_config_descriptor& con
     return bytes;
 }
 
-bool hasDfuInterface(const libusb_config_descriptor& config) {
-    const std::span interfaces(config.interface, config.bNumInterfaces);
-    return std::any_of(interfaces.begin(), interfaces.end(), [](const libusb_interface& interface) {
-        const std::span settings(interface.altsetting, static_cast<std::size_t>(interface.num_altsetting));
-        return std::any_of(settings.begin(), settings.end(), [](const libusb_interface_descriptor& setting) {
-            return setting.bInterfaceClass == dfu::kInterfaceClass &&
-                   setting.bInterfaceSubClass == dfu::kInterfaceSubClass;
-        });
-    });
-}
-
 }  // namespace qv8dfu::usb

@@ -20,7 +20,4 @@ std::array<std::uint8_t, 18> deviceDescriptorBytes(const libusb_device_descripto
 // over, are zeros.
 std::vector<std::uint8_t> configurationBytes(const libusb_config_descriptor& config);
 
-// Whether an interface setting of the configuration is a DFU interface (class FEh, subclass 01h).
-bool hasDfuInterface(const libusb_config_descriptor& config);
-
 }  // namespace qv8dfu::usb

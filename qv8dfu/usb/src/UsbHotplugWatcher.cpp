@@ -2,6 +2,7 @@
 #include "qv8dfu/usb/UsbHotplugWatcher.h"
 
 #include "LibusbDescriptors.h"
+#include "qv8dfu/Descriptors.h"
 #include "qv8dfu/usb/LibusbErrors.h"
 
 namespace qv8dfu::usb {
@@ -52,7 +53,7 @@ bool mayBeDfuDevice(libusb_device* device) {
         return true;
     }
     const ConfigPtr config(raw);
-    return hasDfuInterface(*config);
+    return findDfuInterface(configurationBytes(*config)).has_value();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Descriptors.h"
+#include "qv8dfu/Descriptors.h"
 
 #include "qv8dfu/UsbDfu.h"
 
