@@ -16,16 +16,6 @@ namespace {
 // The longest USB string descriptor (126 characters) and any port path fit.
 constexpr std::size_t kTextBufferLength = 256;
 
-// USB 2.0 standard device descriptor: little-endian fields at these offsets.
-constexpr std::size_t kIdVendorOffset = 8;
-constexpr std::size_t kIdProductOffset = 10;
-constexpr std::size_t kIProductOffset = 15;
-constexpr std::size_t kISerialNumberOffset = 16;
-
-std::uint16_t wordAt(const dfu::DeviceDescriptorBytes& bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset + 1] << 8 | bytes[offset]);
-}
-
 // A string descriptor's text, or empty when the board has none or does not give it.
 std::string stringOf(std::uint32_t index, std::uint8_t stringIndex) {
     if (stringIndex == 0) {
@@ -54,19 +44,21 @@ BoardListing listBoards() {
         return listing;
     }
     for (std::uint32_t index = 0; index < count; ++index) {
-        dfu::DeviceDescriptorBytes descriptor{};
-        if (!dfu::getDeviceDescriptor(index, descriptor) ||
-            wordAt(descriptor, kIdProductOffset) != device::kDfuProductId) {
-            // A device that went away since the count, or another kind of DFU device: not a board here.
+        dfu::DeviceDescriptorBytes bytes{};
+        if (!dfu::getDeviceDescriptor(index, bytes)) {
+            continue;  // a device that went away since the count
+        }
+        const dfu::DeviceDescriptor descriptor = dfu::decode(bytes);
+        if (descriptor.idProduct != device::kDfuProductId) {
+            // Another kind of DFU device: not a board here.
             continue;
         }
         std::array<char, kTextBufferLength> path{};
         if (QVDFU_GetPortPath(index, path.data(), static_cast<std::uint32_t>(path.size())) != QVDFU_SUCCESS) {
             continue;
         }
-        listing.boards.push_back(Board{index, path.data(), stringOf(index, descriptor[kISerialNumberOffset]),
-                                       stringOf(index, descriptor[kIProductOffset]),
-                                       wordAt(descriptor, kIdVendorOffset)});
+        listing.boards.push_back(Board{index, path.data(), stringOf(index, descriptor.iSerialNumber),
+                                       stringOf(index, descriptor.iProduct), descriptor.idVendor});
     }
     return listing;
 }

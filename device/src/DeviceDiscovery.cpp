@@ -16,18 +16,6 @@ namespace {
 // The product string's buffer: the longest USB string descriptor (126 characters) fits.
 constexpr std::size_t kProductBufferLength = 255;
 
-struct DeviceDescriptor {
-    std::uint16_t idVendor;
-    std::uint16_t idProduct;
-    std::uint8_t iProduct;
-};
-
-DeviceDescriptor decode(const dfu::DeviceDescriptorBytes& bytes) {
-    // USB 2.0 standard device descriptor: little-endian fields.
-    return {static_cast<std::uint16_t>(bytes[9] << 8 | bytes[8]),
-            static_cast<std::uint16_t>(bytes[11] << 8 | bytes[10]), bytes[15]};
-}
-
 std::string rowText(const std::string& product, std::uint16_t vendorId) {
     char vendor[sizeof " (VID=FFFFh)"];
     std::snprintf(vendor, sizeof vendor, " (VID=%04Xh)", static_cast<unsigned>(vendorId));
@@ -84,7 +72,7 @@ void DeviceDiscovery::RefreshDeviceList() {
             showFailedCall(window_, result);
             return;
         }
-        DeviceDescriptor descriptor = decode(descriptorBytes);
+        const dfu::DeviceDescriptor descriptor = dfu::decode(descriptorBytes);
         if (descriptor.idProduct != kDfuProductId) {
             continue;
         }

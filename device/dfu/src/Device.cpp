@@ -21,6 +21,14 @@ Result handleDeviceChange(std::uint32_t wParam, std::uint32_t lParam) {
     return {QVDFU_HandleDeviceChange(wParam, lParam), Call::HandleDeviceChange};
 }
 
+DeviceDescriptor decode(const DeviceDescriptorBytes& bytes) {
+    // USB 2.0, section 9.6.1: little-endian fields at fixed offsets.
+    const auto wordAt = [&bytes](std::size_t offset) {
+        return static_cast<std::uint16_t>(bytes[offset + 1] << 8 | bytes[offset]);
+    };
+    return {wordAt(8), wordAt(10), bytes[15], bytes[16]};
+}
+
 Result getDeviceDescriptor(std::uint32_t index, DeviceDescriptorBytes& descriptor) {
     return {QVDFU_GetDeviceDescriptor(index, descriptor.data()), Call::GetDeviceDescriptor};
 }

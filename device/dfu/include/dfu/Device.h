@@ -15,6 +15,15 @@ namespace dfu {
 // The USB standard device descriptor, as the device sent it.
 using DeviceDescriptorBytes = std::array<std::uint8_t, qv8dfu::usb::kDeviceDescriptorLength>;
 
+// The fields of the standard device descriptor that name a device.
+struct DeviceDescriptor {
+    std::uint16_t idVendor = 0;
+    std::uint16_t idProduct = 0;
+    std::uint8_t iProduct = 0;
+    std::uint8_t iSerialNumber = 0;
+};
+DeviceDescriptor decode(const DeviceDescriptorBytes& bytes);
+
 // The calls that need no open device. Each may run on any thread (see uQV8DFU.h).
 Result enumGetNbDevices(std::uint32_t& count, std::uintptr_t window, std::uint32_t message);
 Result handleDeviceChange(std::uint32_t wParam, std::uint32_t lParam);
