@@ -98,7 +98,7 @@ SectorMap BoardJob::readInformation() {
         fail("reading the board's information");
     }
     // A flash size out of range is reported and taken as the default, as the window does.
-    if (port_.messages().starts_with("Error:")) {
+    if (information.flashSizeDefaulted()) {
         output_.warning(board_.name(), port_.messages());
     }
     SectorMap map;

@@ -37,6 +37,7 @@ void clearDeviceInformation(WindowPort& window) {
 }
 
 void DeviceInformation::ReadDeviceInfo() {
+    flashSizeDefaulted_ = false;
     if (!session_.openSelectedDevice()) {
         return;
     }
@@ -75,6 +76,7 @@ void DeviceInformation::showFlashSize(unsigned reportedKb) {
     if (flashKb < kSmallestFlashKb || flashKb > kLargestFlashKb) {
         showMessages(window_, "Error: Incorrect flash size.", "(Defaulted to 16kb)");
         flashKb = kDefaultFlashKb;
+        flashSizeDefaulted_ = true;
     }
     window_.setSectorBox(Sector::One, true, true);
     if (std::optional<Sector2Range> sector2 = sector2For(flashKb)) {

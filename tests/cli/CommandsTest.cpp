@@ -161,6 +161,17 @@ TEST_F(CliTest, ListPrintsEveryLoaderWithItsPortPathAndLeavesOutOtherDevices) {
     EXPECT_EQ(boards[0]["vendor_id"], 0x7A0D);
 }
 
+// A flash size out of range is taken as 16 KB, as the window does, and said once as a warning.
+TEST_F(CliTest, InfoWarnsOfAFlashSizeOutOfRange) {
+    const qv8dfu::sim::DeviceId board = bus.attach(boardOf(255));
+    CliRun run = runCli({"info"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "warning: 0-1: Error: Incorrect flash size. (Defaulted to 16kb)\n");
+    bus.detach(board);
+    bus.attach(boardOf(16));
+    EXPECT_EQ(runCli({"info"}).err, "");
+}
+
 TEST_F(CliTest, ListWithoutBoardsSaysSoAndSucceeds) {
     CliRun run = runCli({"list"});
     EXPECT_EQ(run.exitCode, 0);

@@ -66,6 +66,7 @@ TEST_P(FlashSizeTest, SetsTheSectorBoxesAndTheSectorMap) {
     EXPECT_EQ(window.sector2, (InMemoryWindow::Box{size.sector2, size.sector2}));
     EXPECT_EQ(state.Sector2Start, size.sector2Start);
     EXPECT_EQ(state.Sector2Size, size.sector2Size);
+    EXPECT_EQ(information.flashSizeDefaulted(), size.defaulted);
     if (size.defaulted) {
         EXPECT_EQ(window.message1, "Error: Incorrect flash size.");
         EXPECT_EQ(window.message2, "(Defaulted to 16kb)");

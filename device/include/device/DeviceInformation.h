@@ -26,6 +26,9 @@ class DeviceInformation {
     void ReadDeviceInfo();
     void LstBxDFUDevicesClick() { ReadDeviceInfo(); }
 
+    // Whether the last read found a flash size out of range and took the default size instead.
+    bool flashSizeDefaulted() const { return flashSizeDefaulted_; }
+
   private:
     // Reads exactly length bytes from the device, 8 at a time; the text ends at the first zero byte.
     std::optional<std::string> readString(std::uint16_t address, std::uint8_t length);
@@ -34,6 +37,7 @@ class DeviceInformation {
     WindowPort& window_;
     DeviceSession& session_;
     ProgramState& state_;
+    bool flashSizeDefaulted_ = false;
 };
 
 }  // namespace device
