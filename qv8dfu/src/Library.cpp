@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "qv8dfu/Descriptors.h"
 #include "ResultCodes.h"
 #include "platform/DeviceNotifications.h"
+#include "qv8dfu/Descriptors.h"
 
 namespace qv8dfu {
 namespace {
