@@ -122,22 +122,9 @@ std::vector<SectorRange> BoardJob::tickedSectors(const SectorMap& map) {
 void BoardJob::readSectors(const std::vector<SectorRange>& ticked) {
     auto image = std::make_unique<srec::FlashImage>();
     image->fill(0xFF);
-    openBoard();
-    enterIdle("reading");
-    const std::uint64_t total = sizeOf(ticked);
-    for (const SectorRange& range : ticked) {
-        const std::string phase = "reading " + nameOf(range);
-        for (std::uint32_t address = range.start; address < range.end(); address += device::kBlockSize) {
-            flash::Block block{};
-            if (!session_.upload(block, static_cast<std::uint16_t>(address))) {
-                fail(phase, static_cast<std::uint16_t>(address));
-            }
-            std::ranges::copy(block, image->begin() + address);
-            result_.bytes += block.size();
-            showProgress(phase, result_.bytes, total);
-        }
-    }
-    session_.CloseDevice();
+    uploadSectors(ticked, "reading", [&image](std::uint16_t address, const flash::Block& block) {
+        std::ranges::copy(block, image->begin() + address);
+    });
     // The sectors are adjacent: the file covers them from the lowest to the highest address.
     std::vector<srec::AddressRange> read;
     for (const SectorRange& range : ticked) {
@@ -200,24 +187,10 @@ void BoardJob::program(const WritePlan& plan) {
 }
 
 void BoardJob::verify(const std::vector<SectorRange>& ticked) {
-    openBoard();
-    enterIdle("verifying");
-    const std::uint64_t total = sizeOf(ticked);
     VerifyOutcome outcome;
-    for (const SectorRange& range : ticked) {
-        const std::string phase = "verifying " + nameOf(range);
-        for (std::uint32_t address = range.start; address < range.end(); address += device::kBlockSize) {
-            flash::Block block{};
-            auto blockAddress = static_cast<std::uint16_t>(address);
-            if (!session_.upload(block, blockAddress)) {
-                fail(phase, blockAddress);
-            }
-            outcome.compare(blockAddress, block.data(), block.size(), request_.image->bytes);
-            result_.bytes += block.size();
-            showProgress(phase, outcome.bytesCompared, total);
-        }
-    }
-    session_.CloseDevice();
+    uploadSectors(ticked, "verifying", [&](std::uint16_t address, const flash::Block& block) {
+        outcome.compare(address, block.data(), block.size(), request_.image->bytes);
+    });
     result_.verify = outcome;
     if (!outcome.matches()) {
         throw Stop{ExitCode::VerifyMismatch, "verify-mismatch",
@@ -238,6 +211,30 @@ void BoardJob::erase(const std::vector<SectorRange>& ticked) {
         enterIdle("erasing " + name);
         if (!primitives_.EraseSector(static_cast<std::uint8_t>(range.sector))) {
             fail("erasing " + name);
+        }
+    }
+    session_.CloseDevice();
+}
+
+void BoardJob::uploadSectors(
+    const std::vector<SectorRange>& ticked, const std::string& verb,
+    const std::function<void(std::uint16_t address, const flash::Block& block)>& onBlock) {
+    openBoard();
+    enterIdle(verb);
+    const std::uint64_t total = sizeOf(ticked);
+    std::uint64_t done = 0;
+    for (const SectorRange& range : ticked) {
+        const std::string phase = verb + " " + nameOf(range);
+        for (std::uint32_t next = range.start; next < range.end(); next += device::kBlockSize) {
+            const auto address = static_cast<std::uint16_t>(next);
+            flash::Block block{};
+            if (!session_.upload(block, address)) {
+                fail(phase, address);
+            }
+            onBlock(address, block);
+            done += block.size();
+            result_.bytes += block.size();
+            showProgress(phase, done, total);
         }
     }
     session_.CloseDevice();

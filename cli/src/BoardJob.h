@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,10 @@ class BoardJob {
     void verify(const std::vector<SectorRange>& ticked);
     void erase(const std::vector<SectorRange>& ticked);
 
+    // Opens the board and uploads every block of the sectors in order, handing each to onBlock and
+    // counting it as done; a failed upload ends the job. verb names the work in the progress ("reading").
+    void uploadSectors(const std::vector<SectorRange>& ticked, const std::string& verb,
+                       const std::function<void(std::uint16_t address, const flash::Block& block)>& onBlock);
     void openBoard();
     void enterIdle(const std::string& what);
     // Throws the Stop of a failed step: what failed, where, the library code and what to do.
