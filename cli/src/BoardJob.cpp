@@ -1,46 +1,44 @@
 // SPDX-License-Identifier: MIT
 #include "BoardJob.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <memory>
 
-#include "LibraryCodes.h"
-#include "device/DeviceInformation.h"
+#include "FailureText.h"
+#include "Hex.h"
+#include "WriteGuards.h"
+#include "flash/Verify.h"
+#include "flash/WritePlan.h"
 #include "srec/FileError.h"
 #include "srec/ImageFile.h"
 
 namespace cli {
 namespace {
 
-std::uint64_t sizeOf(const std::vector<SectorRange>& sectors) {
+std::uint64_t sizeOf(std::span<const device::SectorRange> sectors) {
     std::uint64_t bytes = 0;
-    for (const SectorRange& range : sectors) {
-        bytes += range.size;
+    for (const device::SectorRange& sector : sectors) {
+        bytes += sector.size;
     }
     return bytes;
 }
 
-// Two upper-case hexadecimal digits; the message adds the "h".
-std::string hexByte(std::uint8_t value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
+std::string flashSizeText(const device::DeviceInformation& information) {
+    return std::to_string(*information.reportedFlashKb) + "kb";
 }
 
 }  // namespace
 
 BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output, std::size_t slot,
-                   platform::Clock& clock)
+                   platform::Clock& clock, std::stop_token stop)
     : board_(board),
       request_(request),
       output_(output),
-      slot_(slot),
       clock_(clock),
-      port_(board.deviceIndex),
-      session_(port_, state_.DeviceHandle),
-      primitives_(port_, clock_, session_) {
-    state_.DeviceHandle.observe(&stats_);
+      reporter_(output, slot),
+      session_(reporter_, device_),
+      flasher_(session_, clock_, reporter_, std::move(stop)) {
+    device_.observe(&stats_);
     result_.board = board.name();
     result_.command = request.command;
 }
@@ -66,52 +64,50 @@ BoardResult BoardJob::run() {
 }
 
 void BoardJob::runCommand() {
-    showProgress("reading information", 0, 0);
-    SectorMap map = readInformation();
+    reporter_.show("reading information");
+    const device::SectorMap map = readInformation();
     if (request_.command == Command::Info) {
         return;
     }
-    std::vector<SectorRange> ticked = tickedSectors(map);
+    const std::vector<device::SectorRange> sectors = tickedSectors(map);
     switch (request_.command) {
         case Command::Read:
-            readSectors(ticked);
+            read(sectors);
             break;
         case Command::Write:
-            write(ticked);
+            write(sectors);
             break;
         case Command::Verify:
-            verify(ticked);
+            verify(sectors);
             break;
         case Command::Erase:
-            erase(ticked);
+            erase(sectors);
             break;
         case Command::Info:
             break;
     }
-    showProgress("done", 1, 1);
+    reporter_.show("done");
 }
 
-SectorMap BoardJob::readInformation() {
-    device::DeviceInformation information(port_, session_, state_);
-    information.ReadDeviceInfo();
-    if (!port_.sectorOffered(device::Sector::One)) {
+device::SectorMap BoardJob::readInformation() {
+    openBoard();
+    enterIdle("reading the board's information");
+    const device::DeviceInformation information = device::ReadDeviceInfo(session_);
+    if (!information.complete()) {
         fail("reading the board's information");
     }
+    session_.CloseDevice();
     // A flash size out of range is reported and taken as the default, as the window does.
     if (information.flashSizeDefaulted()) {
-        output_.warning(board_.name(), port_.messages());
+        output_.warning(board_.name(), "Error: Incorrect flash size. (Defaulted to 16kb)");
     }
-    SectorMap map;
-    if (port_.sectorOffered(device::Sector::Two)) {
-        map.sector2 = SectorRange{device::Sector::Two, state_.Sector2Start, state_.Sector2Size};
-    }
+    const device::SectorMap map = information.sectors();
     result_.information =
-        BoardInformation{port_.info(device::InfoField::Product), port_.info(device::InfoField::Version),
-                         port_.info(device::InfoField::Size), map};
+        BoardInformation{*information.product, *information.version, flashSizeText(information), map};
     return map;
 }
 
-std::vector<SectorRange> BoardJob::tickedSectors(const SectorMap& map) {
+std::vector<device::SectorRange> BoardJob::tickedSectors(const device::SectorMap& map) {
     TickedSectors ticked = tickSectors(map, request_.sectors);
     if (!ticked.error.empty()) {
         throw Stop{ExitCode::Usage, "failed", ticked.error};
@@ -119,78 +115,79 @@ std::vector<SectorRange> BoardJob::tickedSectors(const SectorMap& map) {
     return ticked.sectors;
 }
 
-void BoardJob::readSectors(const std::vector<SectorRange>& ticked) {
+void BoardJob::read(const std::vector<device::SectorRange>& sectors) {
     auto image = std::make_unique<srec::FlashImage>();
     image->fill(0xFF);
-    uploadSectors(ticked, "reading", [&image](std::uint16_t address, const flash::Block& block) {
-        std::ranges::copy(block, image->begin() + address);
-    });
+    openBoard();
+    enterIdle("reading");
+    readBack(sectors, "reading", *image);
+    session_.CloseDevice();
     // The sectors are adjacent: the file covers them from the lowest to the highest address.
-    std::vector<srec::AddressRange> read;
-    for (const SectorRange& range : ticked) {
-        read.push_back(addressesOf(range));
+    std::vector<srec::AddressRange> ranges;
+    for (const device::SectorRange& sector : sectors) {
+        ranges.push_back(addressesOf(sector));
     }
     try {
-        srec::saveImageFile(*image, request_.outputPath, srec::spanOf(read));
+        srec::saveImageFile(*image, request_.outputPath, srec::spanOf(ranges));
     } catch (const srec::FileError& error) {
         throw Stop{ExitCode::FileError, "failed", error.what()};
     }
 }
 
-void BoardJob::write(const std::vector<SectorRange>& ticked) {
-    WritePlan plan = planWrite(ticked, *request_.image, request_.force);
-    for (const std::string& warning : plan.warnings) {
+void BoardJob::write(const std::vector<device::SectorRange>& sectors) {
+    const WriteCheck check = checkWrite(sectors, *request_.image, request_.force);
+    for (const std::string& warning : check.warnings) {
         output_.warning(board_.name(), warning);
     }
-    if (!plan.refusal.empty()) {
-        throw Stop{ExitCode::OperationFailed, "refused", "nothing written: " + plan.refusal};
+    if (!check.refusal.empty()) {
+        throw Stop{ExitCode::OperationFailed, "refused", "nothing written: " + check.refusal};
     }
+    flash::WritePlan plan = flash::planWrite(sectors, request_.image->bytes);
     if (request_.dryRun) {
         result_.outcome = "planned";
-        result_.plan = plan.describe();
+        result_.plan = describe(plan);
         return;
     }
-    program(plan);
-    if (request_.verifyAfterWrite) {
-        verify(ticked);
-    }
-}
+    plan.sequence = flash::Sequence::Lean;
+    plan.afterFailedErase = flash::AfterFailedErase::Stop;
 
-void BoardJob::program(const WritePlan& plan) {
     openBoard();
-    const std::uint64_t total = plan.byteCount();
-    std::uint64_t programmed = 0;
-    for (const WritePlan::SectorWork& sector : plan.work) {
-        const std::string name = nameOf(sector.range);
-        const std::string phase = "programming " + name;
-        showProgress("erasing " + name, programmed, total);
-        enterIdle("erasing " + name);
-        if (!primitives_.EraseSector(static_cast<std::uint8_t>(sector.range.sector))) {
-            fail("erasing " + name);
-        }
-        for (std::uint16_t address : sector.blocks) {
-            flash::Block block;
-            std::copy_n(request_.image->bytes.begin() + address, block.size(), block.begin());
-            if (!primitives_.ProgramBlock(block, address)) {
-                fail(phase, address);
-            }
-            programmed += block.size();
-            showProgress(phase, programmed, total);
+    reporter_.beginWork("reading", plan.byteCount());
+    const flash::WriteOutcome outcome = flasher_.write(plan, request_.image->bytes);
+    result_.bytes += outcome.bytesProgrammed;
+    if (outcome.end == flash::End::Interrupted) {
+        interrupted("writing");
+    }
+    if (outcome.end == flash::End::Failed) {
+        const flash::StoppedAt& where = *outcome.stoppedAt;
+        switch (where.step) {
+            case flash::Step::GettingIdle:
+                fail("erasing " + nameOf(where.sector) + ": bringing the loader to dfuIDLE");
+            case flash::Step::Erasing:
+                fail("erasing " + nameOf(where.sector));
+            case flash::Step::Programming:
+                fail("programming " + nameOf(where.sector), where.address);
+            default:
+                fail("ending the download");
         }
     }
-    result_.bytes += programmed;
-    // USB DFU 1.0: an abort leads from dfuDNLOAD-IDLE back to dfuIDLE and ends the download sequence.
-    if (!session_.abort()) {
-        fail("ending the download");
+    if (request_.verifyAfterWrite) {
+        // The closing abort left the device in dfuIDLE: the read-back needs no second open.
+        enterIdle("verifying");
+        verify(sectors);
     }
     session_.CloseDevice();
 }
 
-void BoardJob::verify(const std::vector<SectorRange>& ticked) {
-    VerifyOutcome outcome;
-    uploadSectors(ticked, "verifying", [&](std::uint16_t address, const flash::Block& block) {
-        outcome.compare(address, block.data(), block.size(), request_.image->bytes);
-    });
+void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
+    if (!session_.isOpen()) {
+        openBoard();
+        enterIdle("verifying");
+    }
+    auto read = std::make_unique<srec::FlashImage>();
+    readBack(sectors, "verifying", *read);
+    session_.CloseDevice();
+    const flash::VerifyOutcome outcome = flash::compareSectors(sectors, *read, request_.image->bytes);
     result_.verify = outcome;
     if (!outcome.matches()) {
         throw Stop{ExitCode::VerifyMismatch, "verify-mismatch",
@@ -203,45 +200,33 @@ void BoardJob::verify(const std::vector<SectorRange>& ticked) {
     }
 }
 
-void BoardJob::erase(const std::vector<SectorRange>& ticked) {
+void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
     openBoard();
-    for (const SectorRange& range : ticked) {
-        const std::string name = nameOf(range);
-        showProgress("erasing " + name, 0, 0);
-        enterIdle("erasing " + name);
-        if (!primitives_.EraseSector(static_cast<std::uint8_t>(range.sector))) {
-            fail("erasing " + name);
+    for (const device::SectorRange& sector : sectors) {
+        const flash::WriteOutcome outcome = flasher_.erase(sector);
+        if (outcome.end != flash::End::Completed) {
+            fail(outcome.stoppedAt->step == flash::Step::GettingIdle
+                     ? "erasing " + nameOf(sector.sector) + ": bringing the loader to dfuIDLE"
+                     : "erasing " + nameOf(sector.sector));
         }
     }
     session_.CloseDevice();
 }
 
-void BoardJob::uploadSectors(
-    const std::vector<SectorRange>& ticked, const std::string& verb,
-    const std::function<void(std::uint16_t address, const flash::Block& block)>& onBlock) {
-    openBoard();
-    enterIdle(verb);
-    const std::uint64_t total = sizeOf(ticked);
-    std::uint64_t done = 0;
-    for (const SectorRange& range : ticked) {
-        const std::string phase = verb + " " + nameOf(range);
-        for (std::uint32_t next = range.start; next < range.end(); next += device::kBlockSize) {
-            const auto address = static_cast<std::uint16_t>(next);
-            flash::Block block{};
-            if (!session_.upload(block, address)) {
-                fail(phase, address);
-            }
-            onBlock(address, block);
-            done += block.size();
-            result_.bytes += block.size();
-            showProgress(phase, done, total);
-        }
+void BoardJob::readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
+                        srec::FlashImage& image) {
+    reporter_.beginWork(verb, sizeOf(sectors));
+    const flash::ReadOutcome outcome = flasher_.readSectors(sectors, image);
+    result_.bytes += outcome.bytesRead;
+    if (outcome.end == flash::End::Interrupted) {
+        interrupted(verb);
     }
-    session_.CloseDevice();
+    if (outcome.end == flash::End::Failed) {
+        fail(verb + " " + nameOf(outcome.stoppedAt->sector), outcome.stoppedAt->address);
+    }
 }
 
 void BoardJob::openBoard() {
-    port_.clearMessages();
     if (!session_.open(board_.deviceIndex)) {
         fail("opening the board");
     }
@@ -258,28 +243,20 @@ void BoardJob::fail(const std::string& what, std::optional<std::uint16_t> addres
     if (address) {
         message += " at " + hexAddress(*address);
     }
-    ExitCode exitCode = ExitCode::OperationFailed;
-    std::optional<dfu::Result> failure = stats_.lastFailure();
-    if (failure) {
-        LibraryCode code = describeCode(failure->code);
-        message += ": " + std::string(dfu::nameOf(failure->call)) + " gave " + hexCode(code.code) + " " +
-                   code.name + ": " + code.meaning + " " + code.remedy;
-        exitCode = exitCodeOf(failure->code);
-    } else {
-        // The loader answered, but not as the protocol requires: the device code's check says how.
-        std::string said = port_.messages();
-        message +=
-            (said.empty() ? std::string(": the loader is not in the state the request needs") : ": " + said) +
-            ". Run the command again; if it persists, reset the board.";
-    }
+    const std::optional<device::Failure>& failure = reporter_.failure();
+    message += ": " + describeFailure(failure);
+    const ExitCode exitCode = exitCodeOfFailure(failure);
     session_.closeSilently();
-    result_.failedCall = failure;
+    if (const auto* call = failure ? std::get_if<device::CallFailed>(&*failure) : nullptr) {
+        result_.failedCall = call->result;
+    }
     result_.failedAddress = address;
     throw Stop{exitCode, exitCode == ExitCode::BoardUnavailable ? "unavailable" : "failed", message};
 }
 
-void BoardJob::showProgress(const std::string& phase, std::uint64_t done, std::uint64_t total) {
-    output_.progress(slot_, phase, done, total);
+void BoardJob::interrupted(const std::string& what) {
+    session_.closeSilently();
+    throw Stop{ExitCode::OperationFailed, "interrupted", what + " was interrupted"};
 }
 
 }  // namespace cli

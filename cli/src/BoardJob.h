@@ -2,20 +2,22 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 #include "BoardList.h"
-#include "BoardPort.h"
+#include "BoardReporter.h"
 #include "BoardResult.h"
-#include "FlashPlan.h"
 #include "ImageFile.h"
 #include "Output.h"
 #include "RequestStats.h"
+#include "SectorChoice.h"
+#include "device/DeviceInformation.h"
 #include "device/DeviceSession.h"
-#include "device/ProgramState.h"
-#include "flash/FlashPrimitives.h"
+#include "flash/Flasher.h"
 #include "platform/Clock.h"
 
 namespace cli {
@@ -31,12 +33,13 @@ struct JobRequest {
     bool force = false;
 };
 
-// One command on one board, on the thread that calls run(): its own open device, its own window port,
-// and the device code the window uses (device information, status checks, erase, block programming).
+// One command on one board, on the thread that calls run(): its own open device, and the engine's
+// operations in the order the command needs them, with the lean request sequence for writing. A stop
+// request ends the work at the engine's next safe point.
 class BoardJob {
   public:
     BoardJob(const Board& board, const JobRequest& request, Output& output, std::size_t slot,
-             platform::Clock& clock);
+             platform::Clock& clock, std::stop_token stop = {});
     BoardJob(const BoardJob&) = delete;
     BoardJob& operator=(const BoardJob&) = delete;
 
@@ -51,34 +54,32 @@ class BoardJob {
     };
 
     void runCommand();
-    SectorMap readInformation();
-    std::vector<SectorRange> tickedSectors(const SectorMap& map);
-    void readSectors(const std::vector<SectorRange>& ticked);
-    void write(const std::vector<SectorRange>& ticked);
-    void program(const WritePlan& plan);
-    void verify(const std::vector<SectorRange>& ticked);
-    void erase(const std::vector<SectorRange>& ticked);
+    device::SectorMap readInformation();
+    std::vector<device::SectorRange> tickedSectors(const device::SectorMap& map);
+    void read(const std::vector<device::SectorRange>& sectors);
+    void write(const std::vector<device::SectorRange>& sectors);
+    void verify(const std::vector<device::SectorRange>& sectors);
+    void erase(const std::vector<device::SectorRange>& sectors);
 
-    // Opens the board and uploads every block of the sectors in order, handing each to onBlock and
-    // counting it as done; a failed upload ends the job. verb names the work in the progress ("reading").
-    void uploadSectors(const std::vector<SectorRange>& ticked, const std::string& verb,
-                       const std::function<void(std::uint16_t address, const flash::Block& block)>& onBlock);
     void openBoard();
     void enterIdle(const std::string& what);
-    // Throws the Stop of a failed step: what failed, where, the library code and what to do.
+    // Reads the sectors from the open, idle device; verb names the work in the progress ("reading").
+    void readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
+                  srec::FlashImage& image);
+    // Throws the Stop of a step that ended short: what failed, where, the cause and what to do.
     [[noreturn]] void fail(const std::string& what, std::optional<std::uint16_t> address = std::nullopt);
-    void showProgress(const std::string& phase, std::uint64_t done, std::uint64_t total);
+    // Throws the Stop of an operation that ended on the stop request.
+    [[noreturn]] void interrupted(const std::string& what);
 
     Board board_;
     const JobRequest& request_;
     Output& output_;
-    std::size_t slot_;
     RequestStats stats_;
     WaitRecordingClock clock_;
-    BoardPort port_;
-    device::ProgramState state_;
+    BoardReporter reporter_;
+    dfu::Device device_;
     device::DeviceSession session_;
-    flash::FlashPrimitives primitives_;
+    flash::Flasher flasher_;
     BoardResult result_;
 };
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "FlashPlan.h"
 #include "RequestStats.h"
 #include "cli/ExitCode.h"
+#include "device/Sectors.h"
 #include "dfu/Calls.h"
+#include "flash/Verify.h"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ struct BoardInformation {
     std::string product;
     std::string version;
     std::string flashSize;  // as the board reports it: "16kb"
-    SectorMap sectors;
+    device::SectorMap sectors;
 };
 
 // How one board's command ended, and what it cost.
@@ -44,7 +45,7 @@ struct BoardResult {
     double announcedPollMs = 0;
     double waitedMs = 0;
 
-    std::optional<VerifyOutcome> verify;
+    std::optional<flash::VerifyOutcome> verify;
     std::optional<BoardInformation> information;
     std::optional<std::string> plan;  // --dry-run
 

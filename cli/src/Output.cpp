@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "Hex.h"
 #include "LibraryCodes.h"
 
 namespace cli {
@@ -27,9 +28,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-Json sectorsJson(const SectorMap& map) {
+Json sectorsJson(const device::SectorMap& map) {
     Json sectors = Json::array();
-    for (const std::optional<SectorRange>& range : {std::optional(map.sector1), map.sector2}) {
+    for (const std::optional<device::SectorRange>& range : {std::optional(map.sector1), map.sector2}) {
         if (range) {
             sectors.push_back({{"sector", static_cast<int>(range->sector)},
                                {"start", range->start},
@@ -61,7 +62,7 @@ Json resultJson(const BoardResult& result) {
                 {"max", result.roundTrips.maxMs}}},
               {"poll_timeout_ms", {{"announced", result.announcedPollMs}, {"waited", result.waitedMs}}}};
     if (result.verify) {
-        const VerifyOutcome& verify = *result.verify;
+        const flash::VerifyOutcome& verify = *result.verify;
         json["verify"] = {{"matches", verify.matches()},
                           {"bytes_compared", verify.bytesCompared},
                           {"differing", verify.differing}};
@@ -124,7 +125,7 @@ void Output::board(const Board& board, const BoardInformation* information) {
          << "  product:    " << information->product << '\n'
          << "  version:    " << information->version << '\n'
          << "  flash size: " << information->flashSize << '\n';
-    for (const std::optional<SectorRange>& range :
+    for (const std::optional<device::SectorRange>& range :
          {std::optional(information->sectors.sector1), information->sectors.sector2}) {
         if (range) {
             out_ << "  sector " << static_cast<int>(range->sector) << ":   " << hexAddress(range->start)

@@ -1,34 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "device/DeviceSession.h"
 
-#include "device/Reporting.h"
-
 namespace device {
 namespace {
 
-// What a check accepts (with bStatus 0) and the two lines it shows otherwise.
-struct CheckRule {
-    std::uint8_t acceptedState;
-    std::uint8_t alsoAcceptedState;
-    const char* line1;
-    const char* line2;
-};
-
-CheckRule ruleOf(StatusCheck check) {
+// Whether a status passes a check: bStatus 0 and one of the states that the check accepts.
+bool passes(StatusCheck check, const DfuStatus& status) {
+    if (status.bStatus != DFU_STATUS_OK) {
+        return false;
+    }
     switch (check) {
         case StatusCheck::Idle:
-            return {dfuIDLE, dfuIDLE, "Error: State or Status are not correct.", "(must be IDLE/OK)"};
+            return status.bState == dfuIDLE;
         case StatusCheck::IdleOrDownloadIdle:
-            return {dfuIDLE, dfuDNLOAD_IDLE, "Error: State or Status are not correct.",
-                    "(must be IDLE or DOWNLOAD_IDLE/OK)"};
+            return status.bState == dfuIDLE || status.bState == dfuDNLOAD_IDLE;
         case StatusCheck::DownloadBusy:
-            return {dfuDNBUSY, dfuDNBUSY, "Error: State or Status are not correct.",
-                    "(must be DOWNLOAD_BUSY/OK)"};
+            return status.bState == dfuDNBUSY;
         case StatusCheck::DownloadIdle:
-            return {dfuDNLOAD_IDLE, dfuDNLOAD_IDLE, "Error: State or Status are not OK.",
-                    "(must be DOWNLOAD_IDLE/OK)"};
+            return status.bState == dfuDNLOAD_IDLE;
     }
-    return {};
+    return false;
 }
 
 }  // namespace
@@ -38,12 +29,7 @@ bool isIdleAndOk(const DfuStatus& status) {
 }
 
 bool DeviceSession::open(std::uint32_t deviceIndex) {
-    return handleResult(device_.open(deviceIndex));
-}
-
-bool DeviceSession::openSelectedDevice() {
-    int row = window_.selectedDeviceRow();
-    return row >= 0 && open(window_.deviceIndexOfRow(row));
+    return succeeded(device_.open(deviceIndex));
 }
 
 void DeviceSession::CloseDevice() {
@@ -52,7 +38,7 @@ void DeviceSession::CloseDevice() {
     }
     closeWasLastCall_ = true;
     if (dfu::Result result = device_.close(); !result) {
-        showFailedCall(window_, result);
+        events_.closeFailed(result);
     }
 }
 
@@ -86,7 +72,7 @@ bool DeviceSession::EnterIdleState() {
 
 std::optional<DfuStatus> DeviceSession::readStatus() {
     DfuStatus status{};
-    if (!handleResult(device_.getStatus(status))) {
+    if (!succeeded(device_.getStatus(status))) {
         return std::nullopt;
     }
     return status;
@@ -97,39 +83,40 @@ std::optional<DfuStatus> DeviceSession::check(StatusCheck check) {
     if (!status) {
         return std::nullopt;
     }
-    CheckRule rule = ruleOf(check);
-    bool accepted = status->bState == rule.acceptedState || status->bState == rule.alsoAcceptedState;
-    if (status->bStatus != DFU_STATUS_OK || !accepted) {
-        showMessages(window_, rule.line1, rule.line2);
-        CloseDevice();
+    if (!passes(check, *status)) {
+        fail(CheckFailed{check, *status});
         return std::nullopt;
     }
     return status;
 }
 
 bool DeviceSession::upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber) {
-    return handleResult(device_.upload(buffer, blockNumber));
+    return succeeded(device_.upload(buffer, blockNumber));
 }
 
 bool DeviceSession::dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber) {
-    return handleResult(device_.dnload(data, blockNumber));
+    return succeeded(device_.dnload(data, blockNumber));
 }
 
 bool DeviceSession::abort() {
-    return handleResult(device_.abort());
+    return succeeded(device_.abort());
 }
 
 bool DeviceSession::clrStatus() {
-    return handleResult(device_.clrStatus());
+    return succeeded(device_.clrStatus());
 }
 
-bool DeviceSession::handleResult(const dfu::Result& result) {
+void DeviceSession::fail(const Failure& failure) {
+    events_.failed(failure);
+    CloseDevice();
+}
+
+bool DeviceSession::succeeded(const dfu::Result& result) {
     closeWasLastCall_ = false;
     if (result) {
         return true;
     }
-    showFailedCall(window_, result);
-    CloseDevice();
+    fail(CallFailed{result});
     return false;
 }
 

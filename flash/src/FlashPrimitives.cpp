@@ -2,10 +2,7 @@
 #include "flash/FlashPrimitives.h"
 
 #include <algorithm>
-#include <optional>
-#include <string>
 
-#include "device/Reporting.h"
 #include "uQV8DFU.h"
 #include "vondrel/Settings.h"
 
@@ -28,8 +25,7 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
     if (!session_.isOpen() || !session_.check(StatusCheck::Idle)) {
         return false;
     }
-    const auto& key = vondrel::kEraseUnlockKey;
-    if (!session_.dnload(key, eraseBlockNumber(sector))) {
+    if (!session_.dnload(vondrel::kEraseUnlockKey, eraseBlockNumber(sector))) {
         return false;
     }
     std::optional<DfuStatus> busy = session_.check(StatusCheck::DownloadBusy);
@@ -41,18 +37,18 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
         return false;
     }
     // The device announces how long the erase takes; waiting in steps keeps the window painted, lets
-    // the progress bar show that time, and notices a board that is unplugged meanwhile.
+    // the progress show that time, and notices a board that is unplugged meanwhile.
     auto steps = static_cast<int>(*wait / kWaitStepMs);
-    window_.setProgressMax(steps);
+    events_.eraseWaitStarted(steps);
     for (int step = 1; step <= steps; ++step) {
-        window_.Update();
+        events_.eraseWaitStepStarting();
         clock_.Sleep(kWaitStepMs);
-        window_.setProgressPosition(step);
+        events_.eraseWaitStepDone(step);
         if (!session_.stillAttached()) {
             break;
         }
     }
-    window_.setProgressPosition(0);
+    events_.eraseWaitEnded();
 
     if (!session_.check(StatusCheck::DownloadIdle) || !session_.abort()) {
         return false;
@@ -61,8 +57,11 @@ bool FlashPrimitives::EraseSector(std::uint8_t sector) {
     return final && device::isIdleAndOk(*final);
 }
 
-bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address) {
-    if (!session_.isOpen() || !session_.check(StatusCheck::IdleOrDownloadIdle)) {
+bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address, Readiness readiness) {
+    if (!session_.isOpen()) {
+        return false;
+    }
+    if (readiness == Readiness::Check && !session_.check(StatusCheck::IdleOrDownloadIdle)) {
         return false;
     }
     if (!session_.dnload(data, address)) {
@@ -85,9 +84,7 @@ std::optional<std::uint32_t> FlashPrimitives::announcedWait(const DfuStatus& bus
     if (wait <= limitMs) {
         return wait;
     }
-    device::showMessages(window_, "Error: The device asked for an unreasonable wait.",
-                         "(bwPollTimeout = " + std::to_string(wait) + " ms)");
-    session_.CloseDevice();
+    session_.fail(device::UnreasonableWait{wait, limitMs});
     return std::nullopt;
 }
 

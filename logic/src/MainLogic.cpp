@@ -1,32 +1,38 @@
 // SPDX-License-Identifier: MIT
 #include "logic/MainLogic.h"
 
-#include "device/DeviceDiscovery.h"
-#include "device/DeviceInformation.h"
 #include "device/DeviceSession.h"
-#include "device/ProgramState.h"
-#include "flash/ReadOperation.h"
-#include "flash/WriteOperation.h"
+#include "logic/DeviceDiscovery.h"
+#include "logic/DeviceInfoPanel.h"
+#include "logic/KeptLines.h"
+#include "logic/ProgramState.h"
+#include "logic/ReadOperation.h"
+#include "logic/WindowReporter.h"
+#include "logic/WriteOperation.h"
 
 namespace logic {
 
 struct MainLogic::Parts {
-    Parts(device::WindowPort& window, platform::Clock& clock)
-        : session(window, state.DeviceHandle),
-          information(window, session, state),
-          devices(window, information),
-          read(window, clock, session, devices, state),
-          write(window, clock, session, devices, state) {}
+    Parts(WindowPort& window, platform::Clock& clock)
+        : lines(window),
+          reporter(lines, clock),
+          session(reporter, state.DeviceHandle),
+          information(lines, reporter, session, state),
+          devices(lines, information),
+          read(lines, reporter, clock, session, devices, state),
+          write(lines, reporter, clock, session, devices, state) {}
 
-    device::ProgramState state;
+    ProgramState state;
+    KeptLines lines;
+    WindowReporter reporter;
     device::DeviceSession session;
-    device::DeviceInformation information;
-    device::DeviceDiscovery devices;
-    flash::ReadOperation read;
-    flash::WriteOperation write;
+    DeviceInfoPanel information;
+    DeviceDiscovery devices;
+    ReadOperation read;
+    WriteOperation write;
 };
 
-MainLogic::MainLogic(device::WindowPort& window, platform::Clock& clock)
+MainLogic::MainLogic(WindowPort& window, platform::Clock& clock)
     : parts_(std::make_unique<Parts>(window, clock)) {}
 
 MainLogic::~MainLogic() = default;
@@ -48,15 +54,19 @@ void MainLogic::WMDfuDevicesChanged() {
     parts_->devices.WMDfuDevicesChanged();
 }
 
+// The user's own actions end the time in which a failed operation's lines are kept.
 void MainLogic::LstBxDFUDevicesClick() {
+    parts_->lines.keep(false);
     parts_->information.LstBxDFUDevicesClick();
 }
 
 void MainLogic::BtnReadClick() {
+    parts_->lines.keep(false);
     parts_->read.BtnReadClick();
 }
 
 void MainLogic::BtnWriteClick() {
+    parts_->lines.keep(false);
     parts_->write.BtnWriteClick();
 }
 

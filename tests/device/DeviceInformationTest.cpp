@@ -2,8 +2,8 @@
 // The device information read: the DeviceInfoBlock, the two strings, the flash size and the sector map.
 #include <functional>
 
-#include "device/DeviceInformation.h"
-#include "device/ProgramState.h"
+#include "logic/DeviceInfoPanel.h"
+#include "logic/ProgramState.h"
 #include "support/LogicFixture.h"
 
 namespace {
@@ -37,9 +37,10 @@ class DeviceInformationTest : public LogicFixture {
         window.selectedRow = 0;
     }
 
-    device::ProgramState state;
-    device::DeviceSession session{window, state.DeviceHandle};
-    device::DeviceInformation information{window, session, state};
+    logic::ProgramState state;
+    logic::WindowReporter reporter{window, clock};
+    device::DeviceSession session{reporter, state.DeviceHandle};
+    logic::DeviceInfoPanel information{window, reporter, session, state};
 };
 
 struct SizeCase {
@@ -56,16 +57,16 @@ TEST_P(FlashSizeTest, SetsTheSectorBoxesAndTheSectorMap) {
     const SizeCase& size = GetParam();
     plugIn({.flashKb = size.reportedKb});
     // Values of an earlier device, which a flash without sector 2 leaves alone.
-    state.Sector2Start = 0x1234;
-    state.Sector2Size = 0x5678;
+    state.Sector2.start = 0x1234;
+    state.Sector2.size = 0x5678;
 
     information.ReadDeviceInfo();
 
     EXPECT_EQ(window.size, std::to_string(size.reportedKb) + "kb");
     EXPECT_EQ(window.sector1, (InMemoryWindow::Box{true, true}));
     EXPECT_EQ(window.sector2, (InMemoryWindow::Box{size.sector2, size.sector2}));
-    EXPECT_EQ(state.Sector2Start, size.sector2Start);
-    EXPECT_EQ(state.Sector2Size, size.sector2Size);
+    EXPECT_EQ(state.Sector2.start, size.sector2Start);
+    EXPECT_EQ(state.Sector2.size, size.sector2Size);
     EXPECT_EQ(information.flashSizeDefaulted(), size.defaulted);
     if (size.defaulted) {
         EXPECT_EQ(window.message1, "Error: Incorrect flash size.");
@@ -236,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // The close's own error is the last word, not that of a second close.
                       FailureCase{"InfoBlockThenClose", failingThenClose(ApiFunction::Upload, 1),
                                   "QVDFU_Close command failed.", true, FailureCase::Empty},
+                      // A failed close stays the last word over the idle failure's own line.
                       FailureCase{"StatusReadThenClose", failingThenClose(ApiFunction::Getstatus, 1),
-                                  "Error: Cannot go in DFU_IDLE state.", false, FailureCase::Unchanged}),
+                                  "QVDFU_Close command failed.", true, FailureCase::Unchanged}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Opening and closing the device, and bringing it to dfuIDLE.
 #include "device/DeviceSession.h"
-#include "device/ProgramState.h"
+#include "logic/ProgramState.h"
+#include "logic/WindowReporter.h"
 #include "support/LogicFixture.h"
 
 namespace {
@@ -18,8 +19,9 @@ class DeviceSessionTest : public LogicFixture {
     }
 
     DeviceId device = bus.attach();
-    device::ProgramState state;
-    device::DeviceSession session{window, state.DeviceHandle};
+    logic::ProgramState state;
+    logic::WindowReporter reporter{window, clock};
+    device::DeviceSession session{reporter, state.DeviceHandle};
 };
 
 struct IdleCase {
@@ -143,8 +145,9 @@ TEST_F(DeviceSessionTest, OpensTheDeviceIndexOfTheSelectedRow) {
     bus.attach();
     window.rows = {{"only row", 2}};
     window.selectedRow = 0;
-    EXPECT_TRUE(session.openSelectedDevice());
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Open 2"}));
+    logic.LstBxDFUDevicesClick();
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls().front(), "Open 2");
 }
 
 // The window's end closes a device that a failed close left open, once and without a message.

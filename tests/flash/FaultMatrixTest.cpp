@@ -7,7 +7,7 @@
 #include <map>
 
 #include "device/LoaderFacts.h"
-#include "device/Reporting.h"
+#include "logic/Reporting.h"
 #include "support/OperationFixture.h"
 
 namespace {
@@ -136,10 +136,10 @@ using Expectation = Lines (*)(const std::vector<CallRecord>&, std::size_t);
 constexpr std::uint32_t kCloseCode = 0x00C105ED;
 constexpr const char* kCloseCodeLine = "Error #00C105EDh";
 
-// With a failing close after the failure: where the failure's own lines were the last word, the
-// close's are now, with the close's own code; lines that the operation shows after the close stay.
+// With a failing close after the failure, the close's lines are the last word, with the close's own
+// code: the operation does not write its own lines over them. A failed open closes nothing.
 Lines withFailingClose(const Lines& lines, ApiFunction failed) {
-    if (failed != ApiFunction::Open && lines.line2 == kInjectedCodeLine) {
+    if (failed != ApiFunction::Open) {
         return {"QVDFU_Close command failed.", kCloseCodeLine};
     }
     return lines;
@@ -189,7 +189,7 @@ void failEveryCallInTurn(Click click, Expectation expected, Faults faults) {
             EXPECT_EQ(world.window.message2, lines.line2);
         }
         // A close of a handle that a close has ended already.
-        EXPECT_NE(world.window.message2, device::errorCodeLine(QVDFU_ERROR_NOT_OPEN));
+        EXPECT_NE(world.window.message2, logic::errorCodeLine(QVDFU_ERROR_NOT_OPEN));
         const std::vector<CallRecord>& log = world.bus.callLog();
         // Only a failed close, as the last close, leaves a device open.
         std::vector<CallRecord> closes = callsOf(log, ApiFunction::Close);

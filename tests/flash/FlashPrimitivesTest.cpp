@@ -2,8 +2,9 @@
 // Sector erase and block programming, each step confirmed by a status check.
 #include <functional>
 
-#include "device/ProgramState.h"
 #include "flash/FlashPrimitives.h"
+#include "logic/ProgramState.h"
+#include "logic/WindowReporter.h"
 #include "support/LogicFixture.h"
 #include "vondrel/Settings.h"
 
@@ -24,9 +25,10 @@ class FlashPrimitivesTest : public LogicFixture {
     std::vector<platform::Clock::Duration> programSleeps() const { return clock.sleeps(); }
 
     qv8dfu::sim::DeviceId device = 0;
-    device::ProgramState state;
-    device::DeviceSession session{window, state.DeviceHandle};
-    flash::FlashPrimitives primitives{window, clock, session};
+    logic::ProgramState state;
+    logic::WindowReporter reporter{window, clock};
+    device::DeviceSession session{reporter, state.DeviceHandle};
+    flash::FlashPrimitives primitives{reporter, clock, session};
 };
 
 struct EraseCase {
@@ -175,7 +177,7 @@ TEST_P(UnplugDuringWaitTest, EndsTheWaitAtTheNextStep) {
     clock.clearSleeps();
     UnplugDuringSleep unplugging(
         clock, [this] { bus.detach(device); }, 3);
-    flash::FlashPrimitives waiting{window, unplugging, session};
+    flash::FlashPrimitives waiting{reporter, unplugging, session};
 
     EXPECT_FALSE(GetParam().erase ? waiting.EraseSector(1) : waiting.ProgramBlock(flash::Block{0}, 0xE000));
     EXPECT_EQ(programSleeps().size(), 3u);

@@ -26,8 +26,8 @@
 #include "ui/ClassicLook.h"
 #include "ui/TFrmMain.h"
 
-using device::InfoField;
 using device::Sector;
+using logic::InfoField;
 using PortCall = std::function<void(ui::TFrmMain&)>;
 Q_DECLARE_METATYPE(PortCall)
 

@@ -356,15 +356,15 @@ std::uint32_t TFrmMain::deviceIndexOfRow(int row) const {
     return item->data(kDeviceIndexRole).toUInt();
 }
 
-void TFrmMain::setInfoText(device::InfoField field, const std::string& text) {
+void TFrmMain::setInfoText(logic::InfoField field, const std::string& text) {
     switch (field) {
-        case device::InfoField::Product:
+        case logic::InfoField::Product:
             showText(*StcTxtProd, text);
             break;
-        case device::InfoField::Version:
+        case logic::InfoField::Version:
             showText(*StcTxtVers, text);
             break;
-        case device::InfoField::Size:
+        case logic::InfoField::Size:
             showText(*StcTxtSize, text);
             break;
     }

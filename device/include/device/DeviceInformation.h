@@ -6,38 +6,28 @@
 #include <string>
 
 #include "device/DeviceSession.h"
-#include "device/ProgramState.h"
-#include "device/WindowPort.h"
+#include "device/Sectors.h"
 
 namespace device {
 
-// Empties the "Device Informations" fields and disables and unticks both sector boxes.
-void clearDeviceInformation(WindowPort& window);
+// What a board says of itself: the product and version strings that its DeviceInfoBlock points at, and
+// its flash size, from which its sectors follow. A read that failed part way holds what it read before.
+// Strings are the bytes the device sent, one character each, up to the first zero byte.
+struct DeviceInformation {
+    std::optional<std::string> product;
+    std::optional<std::string> version;
+    std::optional<unsigned> reportedFlashKb;  // as the board reports it, in or out of range
 
-// The device's description of itself: the DeviceInfoBlock in its flash, the product and version
-// strings it points at, and the flash size, from which the sector map and the sector boxes follow.
-class DeviceInformation {
-  public:
-    DeviceInformation(WindowPort& window, DeviceSession& session, ProgramState& state)
-        : window_(window), session_(session), state_(state) {}
-
-    // Reads the device of the selected row and shows what it says; the device is open only for the
-    // length of the call.
-    void ReadDeviceInfo();
-    void LstBxDFUDevicesClick() { ReadDeviceInfo(); }
-
-    // Whether the last read found a flash size out of range and took the default size instead.
-    bool flashSizeDefaulted() const { return flashSizeDefaulted_; }
-
-  private:
-    // Reads exactly length bytes from the device, 8 at a time; the text ends at the first zero byte.
-    std::optional<std::string> readString(std::uint16_t address, std::uint8_t length);
-    void showFlashSize(unsigned reportedKb);
-
-    WindowPort& window_;
-    DeviceSession& session_;
-    ProgramState& state_;
-    bool flashSizeDefaulted_ = false;
+    bool complete() const { return reportedFlashKb.has_value(); }
+    // Whether the reported size is out of range, so that the default size is taken instead.
+    bool flashSizeDefaulted() const;
+    // The size the program works with: the reported one, or the default for one out of range.
+    unsigned flashKb() const;
+    SectorMap sectors() const { return sectorMapFor(flashKb()); }
 };
+
+// Reads the DeviceInfoBlock and the two strings from the open device, which must be in dfuIDLE. A
+// failed upload has been told and has closed the device; the result then holds what was read before.
+DeviceInformation ReadDeviceInfo(DeviceSession& session);
 
 }  // namespace device

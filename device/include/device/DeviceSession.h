@@ -5,69 +5,60 @@
 #include <optional>
 #include <span>
 
-#include "device/WindowPort.h"
+#include "device/Failure.h"
 #include "dfu/Device.h"
 
 namespace device {
 
-// The comparisons made between requests: a status read whose bStatus must be 0 and whose bState must
-// be one of the states that the check accepts.
-enum class StatusCheck {
-    Idle,                // before an erase request
-    IdleOrDownloadIdle,  // before a block download
-    DownloadBusy,        // right after a download request
-    DownloadIdle,        // after the device's busy time
-};
-
 // The one open device: opening it by device index, closing it, bringing it to dfuIDLE, and reading and
-// checking its status. Every failure is shown in the message lines and closes the device; no request
+// checking its status. Every failure is told to the session's events and closes the device; no request
 // is made while DeviceHandle is 0.
 class DeviceSession {
   public:
-    DeviceSession(WindowPort& window, dfu::Device& device) : window_(window), device_(device) {}
+    DeviceSession(SessionEvents& events, dfu::Device& device) : events_(events), device_(device) {}
 
-    // Opens the device with this enumeration index. On failure shows the failed open, calls
-    // CloseDevice and returns false.
+    // Opens the device with this enumeration index. On failure tells it, calls CloseDevice and returns
+    // false.
     bool open(std::uint32_t deviceIndex);
-    // Opens the device of the row selected in the device list; false, with nothing sent, when no row is
-    // selected.
-    bool openSelectedDevice();
     bool isOpen() const { return device_.isOpen(); }
     // False once the open device has left the bus (nothing is sent to it).
     bool stillAttached() { return device_.stillAttached(); }
 
     // Closes the open device, if any. DeviceHandle goes back to 0 when the close succeeds; a failed
-    // close is shown and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
+    // close is told and leaves DeviceHandle as it is, so that the next CloseDevice tries again.
     void CloseDevice();
     // At the end (the window's, a board's job): closes a device that is still open, once, without a
-    // message; whatever the close answers, nothing is sent to the device afterwards.
+    // word; whatever the close answers, nothing is sent to the device afterwards.
     void closeSilently();
     // True when the last call on the device was a close (failed or not): nothing has been sent since.
     bool closeWasLastCall() const { return closeWasLastCall_; }
 
     // Brings the open device to dfuIDLE with status OK, with at most one clear or abort request.
-    // False when no device is open, when a request failed (shown, device closed), or, silently and
+    // False when no device is open, when a request failed (told, device closed), or, silently and
     // with the device still open, when the device is still not idle afterwards.
     bool EnterIdleState();
 
-    // One status read. On failure shows it, closes the device and returns nothing.
+    // One status read. On failure tells it, closes the device and returns nothing.
     std::optional<DfuStatus> readStatus();
-    // A status read followed by the check's comparison. On a mismatch shows the check's lines, closes
-    // the device and returns nothing; otherwise returns the status that was read.
+    // A status read followed by the check's comparison. On a mismatch tells it, closes the device and
+    // returns nothing; otherwise returns the status that was read.
     std::optional<DfuStatus> check(StatusCheck check);
 
-    // The requests on the open device. Each returns true when it succeeded; a failure is shown and
+    // The requests on the open device. Each returns true when it succeeded; a failure is told and
     // closes the device.
     bool upload(std::span<std::uint8_t> buffer, std::uint16_t blockNumber);
     bool dnload(std::span<const std::uint8_t> data, std::uint16_t blockNumber);
     bool abort();
 
+    // A failure found by a step above the requests (a device fault): told, and the device closed.
+    void fail(const Failure& failure);
+
   private:
     bool clrStatus();
-    // Whether the request succeeded; a failure is shown and closes the device.
-    bool handleResult(const dfu::Result& result);
+    // Whether the request succeeded; a failure is told and closes the device.
+    bool succeeded(const dfu::Result& result);
 
-    WindowPort& window_;
+    SessionEvents& events_;
     dfu::Device& device_;
     bool closeWasLastCall_ = false;
 };

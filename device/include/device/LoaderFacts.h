@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 // What the program knows of the DFU loader on the device: its USB identity, its memory map, where it
 // describes itself, and how it is asked to erase. Written here once; everything else uses these names.
@@ -39,14 +38,5 @@ inline constexpr unsigned kSmallestFlashWithSector2Kb = 10;
 inline constexpr std::uint16_t kEraseSector1Block = 0xFFFE;
 inline constexpr std::uint16_t kEraseSector2Block = 0xFFFD;
 inline constexpr std::uint16_t kEraseAllBlock = 0xFFFF;
-
-struct Sector2Range {
-    std::uint16_t start;
-    std::uint16_t size;
-};
-
-// Sector 2 of a device with this much flash (in KB, already within the accepted sizes): the flash
-// below sector 1, or nothing for a flash of less than kSmallestFlashWithSector2Kb.
-std::optional<Sector2Range> sector2For(unsigned flashKb);
 
 }  // namespace device

@@ -7,7 +7,7 @@
 
 #include "device/DeviceSession.h"
 #include "device/LoaderFacts.h"
-#include "device/WindowPort.h"
+#include "flash/FlashEvents.h"
 #include "platform/Clock.h"
 
 namespace flash {
@@ -16,7 +16,7 @@ using Block = std::array<std::uint8_t, device::kBlockSize>;
 
 // The longest waits that a device may announce in bwPollTimeout, far beyond what a working loader
 // needs (a sector erase takes at most 70 s, a block a few milliseconds) and short enough that a faulty
-// board cannot hang the window for hours. A longer announced wait is a device fault.
+// board cannot hang the program for hours. A longer announced wait is a device fault.
 inline constexpr std::uint32_t kEraseWaitLimitMs = 120'000;
 inline constexpr std::uint32_t kProgramWaitLimitMs = 1'000;
 // Waits run in steps of this length; after each, the window is painted and a board that has been
@@ -28,31 +28,36 @@ inline constexpr std::uint32_t kWaitStepMs = 100;
 std::uint16_t eraseBlockNumber(std::uint8_t sector);
 
 // The two requests that change the device's flash, each confirmed by a status check after every
-// step. A failure is shown and closes the device, except where a result says otherwise.
+// step. A failure is told through the session and closes the device, except where a result says
+// otherwise.
 class FlashPrimitives {
   public:
-    FlashPrimitives(device::WindowPort& window, platform::Clock& clock, device::DeviceSession& session)
-        : window_(window), clock_(clock), session_(session) {}
+    FlashPrimitives(FlashEvents& events, platform::Clock& clock, device::DeviceSession& session)
+        : events_(events), clock_(clock), session_(session) {}
 
     // Erases a sector of the open device, which must be in dfuIDLE, and waits for the time the device
-    // announces, with progress. True when the device is back in dfuIDLE with status OK. False without
-    // a message when no device is open, or when the device is not idle after the final abort (the
+    // announces, in steps. True when the device is back in dfuIDLE with status OK. False without a
+    // failure when no device is open, or when the device is not idle after the final abort (the
     // device then stays open). A wait over kEraseWaitLimitMs is a failure.
     bool EraseSector(std::uint8_t sector);
 
     // Downloads one block to a device address and waits until the device has written it; the device
     // stays in dfuDNLOAD-IDLE, ready for the next block. A wait over kProgramWaitLimitMs is a failure.
-    bool ProgramBlock(const Block& data, std::uint16_t address);
+    // When the caller knows from the last status read that the device is ready (dfuIDLE or
+    // dfuDNLOAD-IDLE with status OK, and nothing sent since), the status read before the download may be
+    // left out: USB DFU 1.0 needs only the two after it.
+    enum class Readiness { Check, Known };
+    bool ProgramBlock(const Block& data, std::uint16_t address, Readiness readiness = Readiness::Check);
 
   private:
     // The wait that the device announced in its busy status, if it is within the limit; otherwise
-    // shows the fault, closes the device and returns nothing.
+    // tells the fault, closes the device and returns nothing.
     std::optional<std::uint32_t> announcedWait(const DfuStatus& busy, std::uint32_t limitMs);
     // Sleeps for milliseconds in steps of at most kWaitStepMs, ending after the step in which the
     // device was seen to leave: the status read that follows then reports the loss.
     void waitInSteps(std::uint32_t milliseconds);
 
-    device::WindowPort& window_;
+    FlashEvents& events_;
     platform::Clock& clock_;
     device::DeviceSession& session_;
 };

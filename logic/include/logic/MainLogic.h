@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/WindowPort.h"
+#include "logic/WindowPort.h"
 #include "platform/Clock.h"
 
 namespace logic {
 
 // The program's logic behind the main window: device discovery, device information, and the Read and
-// Write operations. The window owns one and forwards its events to it; everything runs on the
-// window's thread. The Read and Write handlers let a file error (srec::FileError) pass to the caller,
-// whose top-level error handling shows it.
+// Write operations on the flash engine. The window owns one and forwards its events to it; everything
+// runs on the window's thread. The Read and Write handlers let a file error (srec::FileError) pass to
+// the caller, whose top-level error handling shows it.
 class MainLogic {
   public:
-    MainLogic(device::WindowPort& window, platform::Clock& clock);
+    MainLogic(WindowPort& window, platform::Clock& clock);
     ~MainLogic();
     MainLogic(const MainLogic&) = delete;
     MainLogic& operator=(const MainLogic&) = delete;

@@ -48,15 +48,15 @@ std::uint32_t InMemoryWindow::deviceIndexOfRow(int row) const {
     return rows.at(static_cast<std::size_t>(row)).deviceIndex;
 }
 
-void InMemoryWindow::setInfoText(device::InfoField field, const std::string& text) {
+void InMemoryWindow::setInfoText(logic::InfoField field, const std::string& text) {
     switch (field) {
-        case device::InfoField::Product:
+        case logic::InfoField::Product:
             product = text;
             break;
-        case device::InfoField::Version:
+        case logic::InfoField::Version:
             version = text;
             break;
-        case device::InfoField::Size:
+        case logic::InfoField::Size:
             size = text;
             break;
     }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "device/WindowPort.h"
 #include "logic/MainLogic.h"
+#include "logic/WindowPort.h"
 #include "platform/Clock.h"
 #include "platform/WindowMessages.h"
 
@@ -26,7 +26,7 @@ namespace ui {
 // The main window: the controls that show the program's state, the two file dialogs, and the window
 // port through which the program's logic (which it owns) drives them. Window events go to the logic's
 // handlers; an exception that escapes a handler is shown in a modal error box and the window goes on.
-class TFrmMain final : public QWidget, public device::WindowPort, private platform::MessageSink {
+class TFrmMain final : public QWidget, public logic::WindowPort, private platform::MessageSink {
     Q_OBJECT
 
     // Ahead of the controls: their positions and sizes are scaled by it.
@@ -49,7 +49,7 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
     // Replaces how modal dialogs are run; an empty runner restores the window's own.
     void setModalRunner(ModalRunner runner);
 
-    // device::WindowPort. Texts are Latin-1; file names are returned in the local 8-bit encoding.
+    // logic::WindowPort. Texts are Latin-1; file names are returned in the local 8-bit encoding.
     platform::WindowHandle windowHandle() const override;
     void setMessage1(const std::string& text) override;
     void setMessage2(const std::string& text) override;
@@ -61,7 +61,7 @@ class TFrmMain final : public QWidget, public device::WindowPort, private platfo
     void selectDeviceRow(int row) override;
     int selectedDeviceRow() const override;
     std::uint32_t deviceIndexOfRow(int row) const override;
-    void setInfoText(device::InfoField field, const std::string& text) override;
+    void setInfoText(logic::InfoField field, const std::string& text) override;
     void setSectorBox(device::Sector sector, bool enabled, bool ticked) override;
     bool sectorTicked(device::Sector sector) const override;
     void Update() override;

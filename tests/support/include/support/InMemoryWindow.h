@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "device/WindowPort.h"
 #include "logic/MainLogic.h"
+#include "logic/WindowPort.h"
 #include "platform/WindowMessages.h"
 
 namespace support {
@@ -15,7 +15,7 @@ namespace support {
 // The main window without a toolkit: it keeps what the logic shows, answers the file dialogs with what
 // a test says, and delivers posted messages to the logic when the test pumps them, or, as a modal
 // dialog's message loop does, while a dialog or error box is open. Sent messages reach the logic at once.
-class InMemoryWindow final : public device::WindowPort {
+class InMemoryWindow final : public logic::WindowPort {
   public:
     struct Row {
         std::string text;
@@ -72,7 +72,7 @@ class InMemoryWindow final : public device::WindowPort {
     void selectDeviceRow(int row) override { selectedRow = row; }
     int selectedDeviceRow() const override { return selectedRow; }
     std::uint32_t deviceIndexOfRow(int row) const override;
-    void setInfoText(device::InfoField field, const std::string& text) override;
+    void setInfoText(logic::InfoField field, const std::string& text) override;
     void setSectorBox(device::Sector sector, bool enabled, bool ticked) override;
     bool sectorTicked(device::Sector sector) const override;
     void Update() override { ++updates; }

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "device/DeviceDiscovery.h"
+#include "logic/DeviceDiscovery.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "device/LoaderFacts.h"
-#include "device/Reporting.h"
+#include "logic/Reporting.h"
 #include "platform/DeviceNotifications.h"
 #include "uQV8DFU.h"
 
-namespace device {
+namespace logic {
 namespace {
 
 // The product string's buffer: the longest USB string descriptor (126 characters) fits.
@@ -61,7 +61,7 @@ void DeviceDiscovery::RefreshDeviceList() {
     std::uint32_t count = 0;
     if (dfu::Result result = dfu::enumGetNbDevices(count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
         !result) {
-        showFailedCall(window_, result);
+        showMessages(window_, failedCallLines(result));
         return;
     }
     // The count is a signed number: no pass when it is 0 or less.
@@ -69,11 +69,11 @@ void DeviceDiscovery::RefreshDeviceList() {
     for (std::uint32_t index = 0; static_cast<std::int32_t>(index) < deviceCount; ++index) {
         dfu::DeviceDescriptorBytes descriptorBytes{};
         if (dfu::Result result = dfu::getDeviceDescriptor(index, descriptorBytes); !result) {
-            showFailedCall(window_, result);
+            showMessages(window_, failedCallLines(result));
             return;
         }
         const dfu::DeviceDescriptor descriptor = dfu::decode(descriptorBytes);
-        if (descriptor.idProduct != kDfuProductId) {
+        if (descriptor.idProduct != device::kDfuProductId) {
             continue;
         }
         // Zeroed for each device, so that a failed string read shows no product rather than the
@@ -93,4 +93,4 @@ void DeviceDiscovery::RefreshDeviceList() {
     information_.ReadDeviceInfo();
 }
 
-}  // namespace device
+}  // namespace logic

@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
-#include "device/DeviceInformation.h"
-#include "device/WindowPort.h"
+#include "logic/DeviceInfoPanel.h"
+#include "logic/WindowPort.h"
 
-namespace device {
+namespace logic {
 
 // The list of attached DFU devices (USB product ID DF11h) and its hot-plug: the window hears of every
 // device change, hands it to the device library, and rebuilds the list when the library says that the
 // set of devices has changed.
 class DeviceDiscovery {
   public:
-    DeviceDiscovery(WindowPort& window, DeviceInformation& information)
+    DeviceDiscovery(WindowPort& window, DeviceInfoPanel& information)
         : window_(window), information_(information) {}
 
     // Asks the platform for a device-change message to the window for every DFU device change.
@@ -43,9 +43,9 @@ class DeviceDiscovery {
 
   private:
     WindowPort& window_;
-    DeviceInformation& information_;
+    DeviceInfoPanel& information_;
     int holds_ = 0;
     bool refreshPending_ = false;
 };
 
-}  // namespace device
+}  // namespace logic

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "device/Sectors.h"
 #include "platform/WindowMessages.h"
 
-namespace device {
+namespace logic {
 
-enum class Sector { One = 1, Two = 2 };
 enum class InfoField { Product, Version, Size };
 
 // What the program's logic sees of the main window. The Qt window implements it with real widgets;
@@ -43,8 +43,8 @@ class WindowPort {
     virtual void setInfoText(InfoField field, const std::string& text) = 0;
 
     // The sector check boxes.
-    virtual void setSectorBox(Sector sector, bool enabled, bool ticked) = 0;
-    virtual bool sectorTicked(Sector sector) const = 0;
+    virtual void setSectorBox(device::Sector sector, bool enabled, bool ticked) = 0;
+    virtual bool sectorTicked(device::Sector sector) const = 0;
 
     // Repaints at once what has changed since the last repaint; handles no input.
     virtual void Update() = 0;
@@ -62,4 +62,4 @@ class WindowPort {
     ~WindowPort() = default;
 };
 
-}  // namespace device
+}  // namespace logic
