@@ -6,6 +6,7 @@
 
 #include "cli/ProcessEnvironment.h"
 #include "cli/Program.h"
+#include "cli/StopSignals.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments = cli::utf8Arguments(argc, argv);
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments) {
         pointers.push_back(argument.c_str());
     }
+    cli::StopSignals signals;
     const cli::Utf8Console console;
-    cli::ProgramEnvironment environment{platform::steadyClock(), cli::standardErrorIsTerminal()};
+    cli::ProgramEnvironment environment{platform::steadyClock(), cli::standardErrorIsTerminal(), &signals};
     return cli::runProgram(pointers, std::cout, std::cerr, environment);
 }

@@ -76,7 +76,7 @@ ExitCode runList(Output& output) {
 }
 
 ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& output,
-                     platform::Clock& clock) {
+                     const ProgramEnvironment& environment) {
     ExitCode exitCode = ExitCode::Done;
     std::vector<Board> attached = attachedBoards(output, exitCode);
     if (exitCode != ExitCode::Done) {
@@ -99,7 +99,10 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
     std::vector<std::jthread> threads;
     for (std::size_t slot = 0; slot < selection.boards.size(); ++slot) {
         threads.emplace_back([&, slot] {
-            results[slot] = BoardJob(selection.boards[slot], request, output, slot, clock).run();
+            results[slot] =
+                BoardJob(selection.boards[slot], request, output, slot, environment.clock,
+                         environment.signals ? environment.signals->stopToken() : std::stop_token{})
+                    .run();
         });
     }
     threads.clear();
@@ -116,7 +119,8 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
     return exitCode;
 }
 
-ExitCode runBoardCommand(Command command, const Options& options, Output& output, platform::Clock& clock) {
+ExitCode runBoardCommand(Command command, const Options& options, Output& output,
+                         const ProgramEnvironment& environment) {
     JobRequest request;
     request.command = command;
     request.sectors = sectorChoiceOf(options);
@@ -137,7 +141,7 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
         }
         request.image = image.get();
     }
-    return runOnBoards(request, options, output, clock);
+    return runOnBoards(request, options, output, environment);
 }
 
 }  // namespace
@@ -166,7 +170,10 @@ int runProgram(std::span<const char* const> arguments, std::ostream& out, std::o
         for (Command command :
              {Command::Info, Command::Read, Command::Write, Command::Verify, Command::Erase}) {
             if (options.command == commandName(command)) {
-                return exitStatus(runBoardCommand(command, options, output, environment.clock));
+                const ExitCode boardsCode = runBoardCommand(command, options, output, environment);
+                // Stopped by a signal: the status that a shell gives a process that the signal ended.
+                const int signal = environment.signals ? environment.signals->firstSignal() : 0;
+                return signal != 0 ? exitStatusOfSignal(signal) : exitStatus(boardsCode);
             }
         }
     } catch (const UsageError& usage) {

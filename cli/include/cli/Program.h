@@ -4,15 +4,18 @@
 #include <ostream>
 #include <span>
 
+#include "cli/StopSignals.h"
 #include "platform/Clock.h"
 
 namespace cli {
 
-// What the program runs with besides its arguments: the clock it sleeps on, and whether standard error
-// is a terminal (progress lines are drawn only there).
+// What the program runs with besides its arguments: the clock it sleeps on, whether standard error is
+// a terminal (progress lines are drawn only there), and the requests to stop (none in a test that runs
+// the program in its own process).
 struct ProgramEnvironment {
     platform::Clock& clock;
     bool errorIsTerminal = false;
+    StopSignals* signals = nullptr;
 };
 
 // vondrel-cli: parses the arguments (the program's name first), runs the command, writes to out and
