@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments) {
         pointers.push_back(argument.c_str());
     }
+    cli::ignoreSignalsOfFailedWrites();
     cli::StopSignals signals;
     const cli::Utf8Console console;
     cli::ProgramEnvironment environment{platform::steadyClock(), cli::standardErrorIsTerminal(), &signals};

@@ -6,6 +6,7 @@
 
 #include "FailureText.h"
 #include "Hex.h"
+#include "LeftOnBoard.h"
 #include "WriteGuards.h"
 #include "flash/Verify.h"
 #include "flash/WritePlan.h"
@@ -37,7 +38,8 @@ BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output
       clock_(clock),
       reporter_(output, slot),
       session_(reporter_, device_),
-      flasher_(session_, clock_, reporter_, std::move(stop)) {
+      flasher_(session_, clock_, reporter_, stop),
+      stop_(std::move(stop)) {
     device_.observe(&stats_);
     result_.board = board.name();
     result_.command = request.command;
@@ -155,20 +157,24 @@ void BoardJob::write(const std::vector<device::SectorRange>& sectors) {
     reporter_.beginWork("reading", plan.byteCount());
     const flash::WriteOutcome outcome = flasher_.write(plan, request_.image->bytes);
     result_.bytes += outcome.bytesProgrammed;
+    result_.erased = outcome.erased;
+    result_.lastBlockProgrammed = outcome.lastBlockProgrammed;
     if (outcome.end == flash::End::Interrupted) {
-        interrupted("writing");
+        interrupted("writing", *outcome.stoppedAt, describeLeftOnBoard(outcome, true));
     }
     if (outcome.end == flash::End::Failed) {
         const flash::StoppedAt& where = *outcome.stoppedAt;
+        const std::string left = describeLeftOnBoard(outcome, true);
         switch (where.step) {
             case flash::Step::GettingIdle:
-                fail("erasing " + nameOf(where.sector) + ": bringing the loader to dfuIDLE");
+                fail("erasing " + nameOf(where.sector) + ": bringing the loader to dfuIDLE", std::nullopt,
+                     left);
             case flash::Step::Erasing:
-                fail("erasing " + nameOf(where.sector));
+                fail("erasing " + nameOf(where.sector), std::nullopt, left);
             case flash::Step::Programming:
-                fail("programming " + nameOf(where.sector), where.address);
+                fail("programming " + nameOf(where.sector), where.address, left);
             default:
-                fail("ending the download");
+                fail("ending the download", std::nullopt, left);
         }
     }
     if (request_.verifyAfterWrite) {
@@ -202,12 +208,22 @@ void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
 
 void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
     openBoard();
+    flash::WriteOutcome soFar;  // the sectors erased before the one under way
     for (const device::SectorRange& sector : sectors) {
+        // The engine erases one sector per call: a stop request is honoured between two of them.
+        if (stop_.stop_requested()) {
+            interrupted("erasing", {flash::Step::Erasing, sector.sector, std::nullopt},
+                        describeLeftOnBoard(soFar, false));
+        }
         const flash::WriteOutcome outcome = flasher_.erase(sector);
+        soFar.erased.insert(soFar.erased.end(), outcome.erased.begin(), outcome.erased.end());
+        soFar.eraseFailed = outcome.eraseFailed;
+        result_.erased = soFar.erased;
         if (outcome.end != flash::End::Completed) {
             fail(outcome.stoppedAt->step == flash::Step::GettingIdle
                      ? "erasing " + nameOf(sector.sector) + ": bringing the loader to dfuIDLE"
-                     : "erasing " + nameOf(sector.sector));
+                     : "erasing " + nameOf(sector.sector),
+                 std::nullopt, describeLeftOnBoard(soFar, false));
         }
     }
     session_.CloseDevice();
@@ -219,7 +235,8 @@ void BoardJob::readBack(std::span<const device::SectorRange> sectors, const std:
     const flash::ReadOutcome outcome = flasher_.readSectors(sectors, image);
     result_.bytes += outcome.bytesRead;
     if (outcome.end == flash::End::Interrupted) {
-        interrupted(verb);
+        interrupted(verb, *outcome.stoppedAt,
+                    verb == "reading" ? "No file was saved." : "The flash is not verified.");
     }
     if (outcome.end == flash::End::Failed) {
         fail(verb + " " + nameOf(outcome.stoppedAt->sector), outcome.stoppedAt->address);
@@ -238,13 +255,16 @@ void BoardJob::enterIdle(const std::string& what) {
     }
 }
 
-void BoardJob::fail(const std::string& what, std::optional<std::uint16_t> address) {
+void BoardJob::fail(const std::string& what, std::optional<std::uint16_t> address, const std::string& left) {
     std::string message = what + " failed";
     if (address) {
         message += " at " + hexAddress(*address);
     }
     const std::optional<device::Failure>& failure = reporter_.failure();
     message += ": " + describeFailure(failure);
+    if (!left.empty()) {
+        message += " " + left;
+    }
     const ExitCode exitCode = exitCodeOfFailure(failure);
     session_.closeSilently();
     if (const auto* call = failure ? std::get_if<device::CallFailed>(&*failure) : nullptr) {
@@ -254,9 +274,18 @@ void BoardJob::fail(const std::string& what, std::optional<std::uint16_t> addres
     throw Stop{exitCode, exitCode == ExitCode::BoardUnavailable ? "unavailable" : "failed", message};
 }
 
-void BoardJob::interrupted(const std::string& what) {
+void BoardJob::interrupted(const std::string& verb, const flash::StoppedAt& where, const std::string& left) {
     session_.closeSilently();
-    throw Stop{ExitCode::OperationFailed, "interrupted", what + " was interrupted"};
+    std::string next = nameOf(where.sector);
+    if (where.address) {
+        next = (where.step == flash::Step::Programming ? "programming " : "reading ") +
+               hexAddress(*where.address) + " in " + next;
+    } else {
+        next = "erasing " + next;
+    }
+    result_.failedAddress = where.address;
+    throw Stop{ExitCode::OperationFailed, kInterrupted,
+               verb + " was interrupted before " + next + ". " + left};
 }
 
 }  // namespace cli

@@ -66,10 +66,15 @@ class BoardJob {
     // Reads the sectors from the open, idle device; verb names the work in the progress ("reading").
     void readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
                   srec::FlashImage& image);
-    // Throws the Stop of a step that ended short: what failed, where, the cause and what to do.
-    [[noreturn]] void fail(const std::string& what, std::optional<std::uint16_t> address = std::nullopt);
-    // Throws the Stop of an operation that ended on the stop request.
-    [[noreturn]] void interrupted(const std::string& what);
+    // Throws the Stop of a step that ended short: what failed, where, the cause and what to do, then
+    // what the work left on the board.
+    [[noreturn]] void fail(const std::string& what, std::optional<std::uint16_t> address = std::nullopt,
+                           const std::string& left = "");
+    // Throws the Stop of an operation that a stop request ended before the step `where`: the verb of the
+    // work ("writing"), what comes next, and what the work left on the board. Its exit code stands for
+    // the program's, which the signal behind the request gives.
+    [[noreturn]] void interrupted(const std::string& verb, const flash::StoppedAt& where,
+                                  const std::string& left);
 
     Board board_;
     const JobRequest& request_;
@@ -80,6 +85,7 @@ class BoardJob {
     dfu::Device device_;
     device::DeviceSession session_;
     flash::Flasher flasher_;
+    std::stop_token stop_;
     BoardResult result_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "PrintableText.h"
 #include "device/LoaderFacts.h"
 #include "dfu/Device.h"
 #include "uQV8DFU.h"
@@ -112,8 +113,8 @@ BoardSelection selectBoards(const std::vector<Board>& attached, const std::vecto
 std::string describeBoards(const std::vector<Board>& boards) {
     std::string text;
     for (const Board& board : boards) {
-        text += "  " + board.portPath + "  serial " + (board.serial.empty() ? "-" : board.serial) + "  " +
-                board.product + " " + vendorText(board.vendorId) + "\n";
+        text += "  " + board.portPath + "  serial " + (board.serial.empty() ? "-" : printable(board.serial)) +
+                "  " + printable(board.product) + " " + vendorText(board.vendorId) + "\n";
     }
     return text;
 }

@@ -38,7 +38,8 @@ struct BoardSelection {
 BoardSelection selectBoards(const std::vector<Board>& attached, const std::vector<std::string>& selectors,
                             bool all);
 
-// One line per board for messages that list them: "  1-4.2  serial 0042  Vondrel Demo Board (VID=7A0Dh)".
+// One line per board for messages that list them: "  1-4.2  serial 0042  Vondrel Demo Board (VID=7A0Dh)";
+// the board's strings as printable() shows them.
 std::string describeBoards(const std::vector<Board>& boards);
 
 }  // namespace cli

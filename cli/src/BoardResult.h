@@ -15,6 +15,9 @@
 
 namespace cli {
 
+// The outcome of a board whose work a stop request ended at a safe point.
+inline constexpr const char* kInterrupted = "interrupted";
+
 // The commands that run on boards.
 enum class Command { Info, Read, Write, Verify, Erase };
 const char* commandName(Command command);
@@ -32,11 +35,14 @@ struct BoardResult {
     std::string board;
     Command command = Command::Info;
     ExitCode exitCode = ExitCode::Done;
-    // "done", "planned" (--dry-run), "refused" (a guard), "failed", "unavailable", "verify-mismatch"
+    // "done", "planned" (--dry-run), "refused" (a guard), "failed", "unavailable", "verify-mismatch",
+    // "interrupted"
     std::string outcome = "done";
     std::string message;  // empty when done; otherwise what failed and what to do
     std::optional<dfu::Result> failedCall;
-    std::optional<std::uint16_t> failedAddress;
+    std::optional<std::uint16_t> failedAddress;  // where it failed, or where a stop request ended it
+    std::vector<device::Sector> erased;          // the sectors that the command erased, in order
+    std::optional<std::uint16_t> lastBlockProgrammed;
 
     std::uint64_t bytes = 0;  // flash bytes programmed plus flash bytes read (information excluded)
     double seconds = 0;

@@ -26,9 +26,19 @@ struct Options {
     bool force = false;
 };
 
-// Parses the arguments (the program's name first). Nothing when the parse itself ends the program:
-// --help, --version or a usage error, written to out or err; exitCode then holds the program's status.
+// A command line that names things this program cannot take.
+struct UsageError {
+    std::string message;
+};
+
+// Parses the arguments (the program's name first). Nothing when the parse itself ends the program with
+// --help or --version, written to out; exitCode then holds the program's status. Throws UsageError for a
+// command line that does not parse.
 std::optional<Options> parseCommandLine(std::span<const char* const> arguments, std::ostream& out,
-                                        std::ostream& err, int& exitCode);
+                                        int& exitCode);
+
+// Whether the arguments ask for JSON lines, also when they do not parse: a usage error then ends with a
+// summary event, as every run in JSON does.
+bool asksForJson(std::span<const char* const> arguments);
 
 }  // namespace cli

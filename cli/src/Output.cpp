@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Output.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "Hex.h"
 #include "LibraryCodes.h"
+#include "PrintableText.h"
 
 namespace cli {
 namespace {
@@ -85,6 +87,13 @@ Json resultJson(const BoardResult& result) {
         json["error"] = nullptr;
     }
     json["address"] = result.failedAddress ? Json(*result.failedAddress) : Json(nullptr);
+    Json erased = Json::array();
+    for (const device::Sector sector : result.erased) {
+        erased.push_back(static_cast<int>(sector));
+    }
+    json["erased"] = erased;
+    json["last_block_programmed"] =
+        result.lastBlockProgrammed ? Json(*result.lastBlockProgrammed) : Json(nullptr);
     if (result.plan) {
         json["plan"] = *result.plan;
     }
@@ -99,8 +108,46 @@ Output::~Output() {
     endProgress();
 }
 
+void Output::writeOutLocked(std::string_view text) {
+    if (outFailure_) {
+        return;  // said once; the rest is lost
+    }
+    errno = 0;
+    out_ << text << std::flush;
+    if (out_) {
+        return;
+    }
+    const int error = errno;
+    outFailure_ = error;
+    const std::string reason = error != 0 ? std::error_code(error, std::generic_category()).message() : "";
+    if (error == EPIPE) {
+        err_ << "vondrel-cli: standard output was closed by its reader (" << reason
+             << "): the rest of the output is lost; the command goes on to its end without it\n";
+    } else {
+        err_ << "vondrel-cli: cannot write standard output" << (reason.empty() ? "" : ": " + reason)
+             << ". The command goes on to its end without it and exits with status 3 or higher: send the "
+                "output where it can be written\n";
+    }
+    err_ << std::flush;
+    linesDrawn_ = 0;
+}
+
+ExitCode Output::failureCodeLocked() const {
+    return outFailure_ && *outFailure_ != EPIPE ? ExitCode::FileError : ExitCode::Done;
+}
+
+ExitCode Output::failureCode() {
+    std::lock_guard lock(mutex_);
+    return failureCodeLocked();
+}
+
 void Output::jsonLine(const std::string& line) {
-    out_ << line << '\n' << std::flush;
+    writeOutLocked(line + '\n');
+}
+
+void Output::text(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    writeOutLocked(text);
 }
 
 void Output::board(const Board& board, const BoardInformation* information) {
@@ -118,21 +165,21 @@ void Output::board(const Board& board, const BoardInformation* information) {
         return;
     }
     if (information == nullptr) {
-        out_ << describeBoards({board});
+        writeOutLocked(describeBoards({board}));
         return;
     }
-    out_ << board.name() << ":\n"
-         << "  product:    " << information->product << '\n'
-         << "  version:    " << information->version << '\n'
-         << "  flash size: " << information->flashSize << '\n';
+    std::string text = board.name() + ":\n" + "  product:    " + printable(information->product) + '\n' +
+                       "  version:    " + printable(information->version) + '\n' +
+                       "  flash size: " + information->flashSize + '\n';
     for (const std::optional<device::SectorRange>& range :
          {std::optional(information->sectors.sector1), information->sectors.sector2}) {
         if (range) {
-            out_ << "  sector " << static_cast<int>(range->sector) << ":   " << hexAddress(range->start)
-                 << "-" << hexAddress(range->end() - 1) << " (" << range->size / 1024 << " KiB)\n";
+            text += "  sector " + std::to_string(static_cast<int>(range->sector)) + ":   " +
+                    hexAddress(range->start) + "-" + hexAddress(range->end() - 1) + " (" +
+                    std::to_string(range->size / 1024) + " KiB)\n";
         }
     }
-    out_ << std::flush;
+    writeOutLocked(text);
 }
 
 void Output::warning(const std::string& board, const std::string& text) {
@@ -147,7 +194,16 @@ void Output::warning(const std::string& board, const std::string& text) {
 
 void Output::error(const std::string& text) {
     std::lock_guard lock(mutex_);
-    err_ << "vondrel-cli: " << text << '\n' << std::flush;
+    errorLocked(text, "");
+}
+
+void Output::usageError(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    errorLocked(text, "Run with --help for more information.\n");
+}
+
+void Output::errorLocked(const std::string& text, const char* followingLine) {
+    err_ << "vondrel-cli: " << text << '\n' << followingLine << std::flush;
     summaryError_ = text;
     linesDrawn_ = 0;
 }
@@ -165,7 +221,7 @@ void Output::beginProgress(const std::vector<std::string>& boards) {
 }
 
 void Output::progress(std::size_t slot, const std::string& phase, std::uint64_t done, std::uint64_t total) {
-    if (!mode_.json && !showsProgressLines()) {
+    if (mode_.quiet || (!mode_.json && !showsProgressLines())) {
         return;  // nobody sees progress: no lock taken for each block
     }
     std::lock_guard lock(mutex_);
@@ -235,7 +291,7 @@ void Output::result(const BoardResult& result) {
         err_ << "vondrel-cli: " << result.board << ": " << result.message << '\n' << std::flush;
         linesDrawn_ = 0;
     } else if (result.plan && !mode_.quiet) {
-        out_ << result.board << ": plan: " << *result.plan << '\n' << std::flush;
+        writeOutLocked(result.board + ": plan: " + *result.plan + '\n');
     }
 }
 
@@ -246,9 +302,27 @@ void Output::check(const std::string& name, bool ok, const std::string& detail, 
             Json{{"event", "check"}, {"check", name}, {"ok", ok}, {"detail", detail}, {"fix", fix}}));
         return;
     }
-    out_ << (ok ? "ok       " : "PROBLEM  ") << name << ": " << detail << (fix.empty() ? "" : " Fix: " + fix)
-         << '\n'
-         << std::flush;
+    writeOutLocked((ok ? "ok       " : "PROBLEM  ") + name + ": " + detail +
+                   (fix.empty() ? "" : " Fix: " + fix) + '\n');
+}
+
+void Output::jsonSummaryLocked(std::size_t boards, const std::map<std::string, int>& outcomes,
+                               ExitCode exitCode) {
+    Json json{{"event", "summary"},
+              {"boards", boards},
+              {"outcomes", outcomes},
+              {"exit_code", exitStatus(worse(exitCode, failureCodeLocked()))}};
+    if (!summaryError_.empty()) {
+        json["error"] = summaryError_;
+    }
+    jsonLine(jsonText(json));
+}
+
+void Output::listSummary(std::size_t boards, ExitCode exitCode) {
+    std::lock_guard lock(mutex_);
+    if (mode_.json) {
+        jsonSummaryLocked(boards, {}, exitCode);
+    }
 }
 
 void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode, bool table) {
@@ -258,14 +332,7 @@ void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode,
         for (const BoardResult& result : results) {
             ++outcomes[result.outcome];
         }
-        Json json{{"event", "summary"},
-                  {"boards", results.size()},
-                  {"outcomes", outcomes},
-                  {"exit_code", exitStatus(exitCode)}};
-        if (!summaryError_.empty()) {
-            json["error"] = summaryError_;
-        }
-        jsonLine(jsonText(json));
+        jsonSummaryLocked(results.size(), outcomes, exitCode);
         return;
     }
     if (mode_.quiet || !table || results.empty()) {
@@ -273,14 +340,14 @@ void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode,
     }
     char line[160];
     std::snprintf(line, sizeof line, "%-12s %-16s %9s %9s\n", "board", "result", "seconds", "KiB/s");
-    out_ << line;
+    std::string text = line;
     for (const BoardResult& result : results) {
         std::snprintf(line, sizeof line, "%-12s %-16s %9s %9s\n", result.board.c_str(),
                       result.outcome.c_str(), fixed(result.seconds, 2).c_str(),
                       fixed(result.kibPerSecond(), 1).c_str());
-        out_ << line;
+        text += line;
     }
-    out_ << std::flush;
+    writeOutLocked(text);
 }
 
 }  // namespace cli

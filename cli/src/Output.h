@@ -4,9 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,6 +28,8 @@ struct OutputMode {
 
 // Everything the program writes, from any board's thread. In JSON mode each event is one object on one
 // line of standard output: board, progress, warning, result, summary; nothing else goes there.
+// Standard output may fail (its reader closed the pipe, the disk is full): the failure is said once on
+// standard error, the rest of the output is dropped, and the command goes on to its end.
 class Output {
   public:
     Output(std::ostream& out, std::ostream& err, OutputMode mode);
@@ -38,6 +43,10 @@ class Output {
     // A failure of the whole command (usage, file, no board): standard error; in JSON mode also the
     // summary's error.
     void error(const std::string& text);
+    // The same for a command line that cannot be taken, with the hint to --help.
+    void usageError(const std::string& text);
+    // Text as it is, on standard output: --help and --version.
+    void text(std::string_view text);
 
     // The boards whose progress is shown, one slot each, in this order.
     void beginProgress(const std::vector<std::string>& boards);
@@ -47,10 +56,17 @@ class Output {
     void endProgress();
 
     void result(const BoardResult& result);
-    // The table of every board's result (text, when table is set) or the summary event (JSON).
+    // The table of every board's result (text, when table is set) or the summary event (JSON). The
+    // summary's code includes a failure of standard output (see failureCode).
     void summary(const std::vector<BoardResult>& results, ExitCode exitCode, bool table);
+    // The summary event of list: how many boards it listed.
+    void listSummary(std::size_t boards, ExitCode exitCode);
     // One check of doctor: what was checked, whether it is fine, what was found and the fix.
     void check(const std::string& name, bool ok, const std::string& detail, const std::string& fix);
+
+    // How the output's own fate counts in the exit status: FileError when standard output could not be
+    // written, Done when it could or when its reader merely went away (as `| head` does).
+    ExitCode failureCode();
 
   private:
     struct Slot {
@@ -61,7 +77,12 @@ class Output {
         std::chrono::steady_clock::time_point lastEvent{};
     };
     bool showsProgressLines() const { return mode_.terminal && !mode_.quiet && !mode_.json; }
+    // Writes to standard output, and notes and says once when that fails.
+    void writeOutLocked(std::string_view text);
+    ExitCode failureCodeLocked() const;
+    void errorLocked(const std::string& text, const char* followingLine);
     void jsonLine(const std::string& line);
+    void jsonSummaryLocked(std::size_t boards, const std::map<std::string, int>& outcomes, ExitCode exitCode);
     void redrawLocked();
     void redrawLoop();
 
@@ -71,6 +92,7 @@ class Output {
     std::mutex mutex_;
     std::vector<Slot> slots_;
     std::string summaryError_;
+    std::optional<int> outFailure_;  // the error number of the write to standard output that failed
     std::size_t linesDrawn_ = 0;
     bool stopping_ = false;
     std::condition_variable wake_;

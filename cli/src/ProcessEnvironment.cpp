@@ -11,6 +11,8 @@
 #include <memory>
 #else
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace cli {
@@ -56,6 +58,8 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return arguments;
 }
 
+void ignoreSignalsOfFailedWrites() {}
+
 void setEnvironmentVariable(const char* name, const std::string& value) {
     // The C library's copy of the environment, which getenv reads (SetEnvironmentVariable alone would
     // not change it); the program and its DLLs share one C library.
@@ -83,6 +87,11 @@ bool standardErrorIsTerminal() {
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return {argv, argv + argc};
+}
+
+void ignoreSignalsOfFailedWrites() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void setEnvironmentVariable(const char* name, const std::string& value) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/Program.h"
 
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "AddressText.h"
 #include "BoardJob.h"
 #include "BoardList.h"
 #include "CommandLine.h"
@@ -11,16 +13,12 @@
 #include "ImageFile.h"
 #include "LibraryCodes.h"
 #include "Output.h"
+#include "OutputFileCheck.h"
 #include "cli/ExitCode.h"
 #include "cli/ProcessEnvironment.h"
 
 namespace cli {
 namespace {
-
-// A command line that names things this program cannot take.
-struct UsageError {
-    std::string message;
-};
 
 std::optional<SectorChoice> sectorChoiceOf(const Options& options) {
     if (options.sectors.empty()) {
@@ -37,17 +35,19 @@ std::optional<std::uint32_t> baseOf(const Options& options) {
     if (options.base.empty()) {
         return std::nullopt;
     }
-    std::size_t used = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(options.base, &used, 0);
-    } catch (const std::exception&) {
-        used = 0;
+    const std::optional<std::uint32_t> base = parseAddress(options.base);
+    if (!base || *base > 0xFFFF) {
+        throw UsageError{
+            "--base takes an address from 0 to 0xFFFF, in decimal or in hexadecimal after 0x, not '" +
+            options.base + "'"};
     }
-    if (used != options.base.size() || value > 0xFFFF) {
-        throw UsageError{"--base takes an address from 0 to 0xFFFF, not '" + options.base + "'"};
-    }
-    return static_cast<std::uint32_t>(value);
+    return base;
+}
+
+// The code of a program that a signal stopped: the status a shell gives a process that the signal
+// ended (128 + its number), above every code of a board.
+ExitCode exitCodeOfSignal(int signal) {
+    return static_cast<ExitCode>(exitStatusOfSignal(signal));
 }
 
 // The attached boards, or the failure that stops the command.
@@ -71,7 +71,7 @@ ExitCode runList(Output& output) {
     for (const Board& board : boards) {
         output.board(board, nullptr);
     }
-    output.summary({}, exitCode, false);
+    output.listSummary(boards.size(), exitCode);
     return exitCode;
 }
 
@@ -107,8 +107,17 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
     }
     threads.clear();
     output.endProgress();
+    // Taken once, so that the boards' results, the summary and the exit status tell the same; a first
+    // signal that comes later changes none of them.
+    const int signal = environment.signals ? environment.signals->firstSignal() : 0;
+    if (signal != 0) {
+        exitCode = exitCodeOfSignal(signal);
+    }
     for (std::size_t slot = 0; slot < results.size(); ++slot) {
-        const BoardResult& result = results[slot];
+        BoardResult& result = results[slot];
+        if (signal != 0 && result.outcome == kInterrupted) {
+            result.exitCode = exitCodeOfSignal(signal);
+        }
         if (request.command == Command::Info && result.information) {
             output.board(selection.boards[slot], &*result.information);
         }
@@ -130,28 +139,63 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
     request.force = options.force;
     std::optional<std::uint32_t> base = baseOf(options);
     std::unique_ptr<LoadedImage> image;
-    if (command == Command::Write || command == Command::Verify) {
-        // The file is loaded and checked before any board is touched.
-        try {
+    // The files are loaded and checked before any board is touched: the image to write or verify, and
+    // whether the file that read saves can be created at all.
+    try {
+        if (command == Command::Write || command == Command::Verify) {
             image = std::make_unique<LoadedImage>(loadImageFile({options.file, base}));
-        } catch (const srec::FileError& error) {
-            output.error(error.what());
-            output.summary({}, ExitCode::FileError, false);
-            return ExitCode::FileError;
+            request.image = image.get();
         }
-        request.image = image.get();
+        if (command == Command::Read) {
+            checkOutputFile(options.outputPath);
+        }
+    } catch (const srec::FileError& error) {
+        output.error(error.what());
+        output.summary({}, ExitCode::FileError, false);
+        return ExitCode::FileError;
     }
     return runOnBoards(request, options, output, environment);
+}
+
+ExitCode runCommand(const Options& options, Output& output, const ProgramEnvironment& environment) {
+    if (options.command == "list") {
+        return runList(output);
+    }
+    if (options.command == "doctor") {
+        return runDoctor(output, systemProbe());
+    }
+    for (Command command : {Command::Info, Command::Read, Command::Write, Command::Verify, Command::Erase}) {
+        if (options.command == commandName(command)) {
+            return runBoardCommand(command, options, output, environment);
+        }
+    }
+    throw UsageError{"unknown command '" + options.command + "'"};
+}
+
+int endWithUsageError(Output& output, const UsageError& usage) {
+    output.usageError(usage.message);
+    output.summary({}, ExitCode::Usage, false);
+    return exitStatus(worse(ExitCode::Usage, output.failureCode()));
 }
 
 }  // namespace
 
 int runProgram(std::span<const char* const> arguments, std::ostream& out, std::ostream& err,
                const ProgramEnvironment& environment) {
-    int exitCode = 0;
-    std::optional<Options> parsed = parseCommandLine(arguments, out, err, exitCode);
+    std::optional<Options> parsed;
+    int parseStatus = 0;
+    std::ostringstream helpText;
+    try {
+        parsed = parseCommandLine(arguments, helpText, parseStatus);
+    } catch (const UsageError& usage) {
+        Output output(out, err, {asksForJson(arguments), false, false});
+        return endWithUsageError(output, usage);
+    }
     if (!parsed) {
-        return exitCode;
+        // --help or --version: their text, and a failure to write it counts as for any output.
+        Output output(out, err, {});
+        output.text(helpText.str());
+        return std::max(parseStatus, exitStatus(output.failureCode()));
     }
     const Options& options = *parsed;
     if (!options.simulator.empty()) {
@@ -161,27 +205,12 @@ int runProgram(std::span<const char* const> arguments, std::ostream& out, std::o
 
     Output output(out, err, {options.json, options.quiet, environment.errorIsTerminal});
     try {
-        if (options.command == "list") {
-            return exitStatus(runList(output));
-        }
-        if (options.command == "doctor") {
-            return exitStatus(runDoctor(output, systemProbe()));
-        }
-        for (Command command :
-             {Command::Info, Command::Read, Command::Write, Command::Verify, Command::Erase}) {
-            if (options.command == commandName(command)) {
-                const ExitCode boardsCode = runBoardCommand(command, options, output, environment);
-                // Stopped by a signal: the status that a shell gives a process that the signal ended.
-                const int signal = environment.signals ? environment.signals->firstSignal() : 0;
-                return signal != 0 ? exitStatusOfSignal(signal) : exitStatus(boardsCode);
-            }
-        }
+        const ExitCode commandCode = runCommand(options, output, environment);
+        // The boards' work went on when standard output failed; the failure is part of the status.
+        return exitStatus(worse(commandCode, output.failureCode()));
     } catch (const UsageError& usage) {
-        output.error(usage.message);
-        output.summary({}, ExitCode::Usage, false);
-        return exitStatus(ExitCode::Usage);
+        return endWithUsageError(output, usage);
     }
-    return exitStatus(ExitCode::Usage);
 }
 
 }  // namespace cli

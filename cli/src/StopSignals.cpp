@@ -9,6 +9,8 @@
 #else
 #include <pthread.h>
 #include <unistd.h>
+
+#include "srec/UnfinishedSaves.h"
 #endif
 
 namespace cli {
@@ -27,6 +29,10 @@ void StopSignals::requested(int signal) {
         abort_.request_stop();
         return;
     }
+#ifndef _WIN32
+    // At once, but without leaving the temporary file of a save under way beside its target.
+    srec::abandonUnfinishedSaves();
+#endif
     std::_Exit(exitStatusOfSignal(first_.load()));
 }
 

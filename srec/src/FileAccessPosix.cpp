@@ -15,6 +15,7 @@
 #include "FileIdentity.h"
 #include "SaveErrors.h"
 #include "SaveTarget.h"
+#include "UnfinishedSaves.h"
 
 namespace srec::detail {
 
@@ -60,8 +61,10 @@ class TemporaryFile {
             name += target.filename().native();
             name += suffix;
             std::filesystem::path path = folder / name;
+            const std::unique_lock saves = lockUnfinishedSaves();
             FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (file.isOpen()) {
+                recordUnfinishedSave(path);
                 return TemporaryFile(std::move(path), std::move(file));
             }
             if (errno != EEXIST) {
@@ -76,7 +79,9 @@ class TemporaryFile {
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile() {
         if (!path_.empty()) {
+            const std::unique_lock saves = lockUnfinishedSaves();
             ::unlink(path_.c_str());
+            forgetUnfinishedSave(path_);
         }
     }
 
@@ -85,9 +90,11 @@ class TemporaryFile {
 
     // Renames the file to `target`. Returns 0, or the error number of the failed rename.
     int renameTo(const std::filesystem::path& target) {
+        const std::unique_lock saves = lockUnfinishedSaves();
         if (::rename(path_.c_str(), target.c_str()) != 0) {
             return errno;
         }
+        forgetUnfinishedSave(path_);
         path_.clear();
         return 0;
     }

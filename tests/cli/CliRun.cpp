@@ -42,18 +42,23 @@ Json CliRun::resultOf(const std::string& board) const {
     return found.empty() ? Json() : found.front();
 }
 
-CliRun runCli(const std::vector<std::string>& arguments) {
+CliRun runCli(const std::vector<std::string>& arguments, std::ostream& out) {
     std::vector<const char*> argv{"vondrel-cli"};
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }
-    std::ostringstream out;
     std::ostringstream err;
     cli::ProgramEnvironment environment{platform::steadyClock(), false};
     CliRun run;
     run.exitCode = cli::runProgram(argv, out, err, environment);
-    run.out = out.str();
     run.err = err.str();
+    return run;
+}
+
+CliRun runCli(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    CliRun run = runCli(arguments, out);
+    run.out = out.str();
     return run;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,7 @@ struct CliRun {
 
 // Runs vondrel-cli in this process, on whichever transport the library runs on.
 CliRun runCli(const std::vector<std::string>& arguments);
+// The same with standard output going to `out` (the run's out stays empty): an output that fails.
+CliRun runCli(const std::vector<std::string>& arguments, std::ostream& out);
 
 }  // namespace clitest

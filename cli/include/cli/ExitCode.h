@@ -31,8 +31,9 @@ inline constexpr const char* kExitCodeHelp =
     "  0  done\n"
     "  1  an operation failed on a board\n"
     "  2  usage error\n"
-    "  3  file error (cannot open, read, parse, create or write)\n"
+    "  3  file error (cannot open, read, parse, create or write; standard output too)\n"
     "  4  board not available (none, the selection matches none or several, access denied, busy)\n"
-    "  5  verify found a difference\n";
+    "  5  verify found a difference\n"
+    "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal)\n";
 
 }  // namespace cli

@@ -17,6 +17,12 @@ bool standardErrorIsTerminal();
 // from the UTF-16 command line instead.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
+// Makes a write that the system refuses fail with an error that the program reports, instead of a signal
+// that kills it halfway through a board's work: a pipe whose reader went away (SIGPIPE; the write fails
+// with EPIPE) and a file beyond the size limit (SIGXFSZ; EFBIG). Nothing to do on Windows, which has
+// neither signal.
+void ignoreSignalsOfFailedWrites();
+
 // Sets a variable of this process's environment, as getenv in the program and its libraries reads it.
 void setEnvironmentVariable(const char* name, const std::string& value);
 
