@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/Program.h"
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 #include <vector>
