@@ -38,12 +38,19 @@ void StopSignals::requested(int signal) {
 
 #ifdef _WIN32
 
+// The console's handler: a class of its own, so that it may make the requests of StopSignals.
+struct ConsoleEvents {
+    static BOOL WINAPI onEvent(DWORD event);
+};
+
 namespace {
 
 StopSignals* installed = nullptr;
 
+}  // namespace
+
 // Windows runs the handler on a thread of its own, where a stop request may be made.
-BOOL WINAPI onConsoleEvent(DWORD event) {
+BOOL WINAPI ConsoleEvents::onEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
             installed->requested(SIGINT);
@@ -59,15 +66,13 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     }
 }
 
-}  // namespace
-
 StopSignals::StopSignals(Second second) : second_(second) {
     installed = this;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    SetConsoleCtrlHandler(ConsoleEvents::onEvent, TRUE);
 }
 
 StopSignals::~StopSignals() {
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    SetConsoleCtrlHandler(ConsoleEvents::onEvent, FALSE);
     installed = nullptr;
 }
 

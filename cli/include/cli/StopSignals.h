@@ -30,6 +30,9 @@ class StopSignals {
     int firstSignal() const { return first_.load(); }
 
   private:
+    // Windows' console handler, which makes the requests on Windows.
+    friend struct ConsoleEvents;
+
     // Called on the thread that hears of a request.
     void requested(int signal);
 
