@@ -122,10 +122,37 @@ const LeftCase kLeftCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cli, LeftOnBoard, ::testing::ValuesIn(kLeftCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A write that a stop request ended before it erased anything left the board as it was.
-TEST(LeftOnBoardText, NothingErasedSaysSo) {
-    EXPECT_EQ(cli::describeLeftOnBoard(flash::WriteOutcome{}, true), "Nothing was erased.");
-    EXPECT_EQ(cli::describeLeftOnBoard(flash::WriteOutcome{}, false), "Nothing was erased.");
+// The sentences themselves, where the cases above cannot reach: before any erase, and a stop between the
+// two blocks that hold the information block.
+TEST(LeftOnBoardText, SaysWhatEachSectorHolds) {
+    using device::Sector;
+    using flash::Step;
+    const auto stopped = [](std::vector<Sector> erased, std::optional<std::uint16_t> last, std::uint16_t at) {
+        flash::WriteOutcome outcome;
+        outcome.end = flash::End::Interrupted;
+        outcome.erased = std::move(erased);
+        outcome.lastBlockProgrammed = last;
+        outcome.stoppedAt = flash::StoppedAt{Step::Programming, at >= 0xE000 ? Sector::One : Sector::Two, at};
+        return outcome;
+    };
+    const std::tuple<flash::WriteOutcome, bool, std::string> cases[] = {
+        {flash::WriteOutcome{}, true, "Nothing was erased."},
+        {flash::WriteOutcome{}, false, "Nothing was erased."},
+        {stopped({Sector::One}, 0xEFF0, 0xEFF8), true,
+         "Sector 1 is erased and programmed up to EFF7h. The information block at EFF3h is erased with "
+         "sector 1: "
+         "until it is written again, the board reports no product, version or flash size. Write the file "
+         "again."},
+        {stopped({Sector::One, Sector::Two}, 0xEFF8, 0xC000), true,
+         "Sector 1 is written in full; sector 2 is erased and none of its blocks is programmed. Write the "
+         "file "
+         "again."},
+        {stopped({Sector::One, Sector::Two}, std::nullopt, 0xC000), false,
+         "Sector 1 is erased; sector 2 is erased."},
+    };
+    for (const auto& [outcome, writes, said] : cases) {
+        EXPECT_EQ(cli::describeLeftOnBoard(outcome, writes), said);
+    }
 }
 
 }  // namespace
