@@ -306,6 +306,42 @@ class WindowEventsTest : public QObject {
         QCOMPARE(shown.value(0), QStringLiteral("OpnDlgWrite"));
     }
 
+    void errorBoxesNameANonAsciiFileAsWritten_data() {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<QString>("shown");
+        // The reader's fault, in its own error box.
+        QTest::newRow("larger than 1 MiB") << qint64{1024 * 1024 + 1} << "Error: The file %1 is larger than";
+        // The file error that no handler catches, in the top-level error box.
+        QTest::newRow("missing") << qint64{-1} << "Vondrel: Cannot open file %1";
+    }
+
+    void errorBoxesNameANonAsciiFileAsWritten() {
+        QFETCH(qint64, fileSize);
+        QFETCH(QString, shown);
+        bus->attach();
+        createWindow();
+        QTemporaryDir folder;
+        const QString chosen = folder.filePath(QString::fromUtf8("Gr\u00F6\u00DFe.s19"));
+        if (fileSize >= 0) {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(fileSize));
+        }
+        QStringList boxes;
+        window->setModalRunner([&](QDialog& modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(&modal)) {
+                files->selectFile(chosen);
+                return int{QDialog::Accepted};
+            }
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            boxes.append(box.windowTitle() + QStringLiteral(": ") + box.text());
+            return int{QMessageBox::Ok};
+        });
+        QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().startsWith(shown.arg(chosen)), qPrintable(boxes.front()));
+    }
+
     void destroyingTheWindowClosesAStillOpenDeviceOnce_data() {
         QTest::addColumn<bool>("closeFails");
         QTest::addColumn<int>("closeCalls");
