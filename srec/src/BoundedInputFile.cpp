@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BoundedInputFile.h"
 
+#include <algorithm>
+
 #include "srec/ImageFileError.h"
 
 namespace srec::detail {
@@ -21,14 +23,24 @@ BoundedInputFile::BoundedInputFile(const std::string& fileName, std::size_t limi
 }
 
 std::size_t BoundedInputFile::read(std::span<char> buffer) {
+    if (bytesRead_ == limit_) {
+        // Reading on only shows whether the file ends at the limit.
+        char probe = 0;
+        if (readSome(std::span(&probe, 1)) != 0) {
+            throwTooLarge();
+        }
+        return 0;
+    }
+    const std::size_t got = readSome(buffer.first(std::min(buffer.size(), limit_ - bytesRead_)));
+    bytesRead_ += got;
+    return got;
+}
+
+std::size_t BoundedInputFile::readSome(std::span<char> buffer) {
     const std::optional<std::size_t> got = file_.read(buffer);
     if (!got) {
         throw ImageFileError(fileName_, 0, "cannot read the file: " + file_.error().message(),
                              "Check that the file is readable and the medium is sound.");
-    }
-    bytesRead_ += *got;
-    if (bytesRead_ > limit_) {
-        throwTooLarge();
     }
     return *got;
 }

@@ -46,8 +46,8 @@ class TextInput {
 };
 
 // The characters of a file, one at a time, read piece by piece only as far as the parser asks. Ends
-// after `limit` characters: what lies beyond is not handed out, and exceededLimit() tells that the file
-// went on.
+// after `limit` characters: what lies beyond is not handed out, and exceededLimit() tells that the parser
+// asked for a character beyond the limit of a file that went on.
 class FileInput {
   public:
     FileInput(detail::ChunkedFileReader& file, std::uint64_t limit) : file_(file), limit_(limit) {}
@@ -64,17 +64,20 @@ class FileInput {
   private:
     // Takes the next piece of the file, cut at the limit. False at the end of the file or the limit.
     bool refill() {
-        if (ended_) {
-            return false;
+        if (!ended_) {
+            const std::span<const char> piece = file_.nextChunk();
+            const std::uint64_t allowed = limit_ - consumed_;
+            cutAtLimit_ = piece.size() > allowed;
+            chunk_ = piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), allowed)));
+            consumed_ += chunk_.size();
+            position_ = 0;
+            ended_ = piece.empty() || cutAtLimit_;
+            if (!chunk_.empty()) {
+                return true;
+            }
         }
-        const std::span<const char> piece = file_.nextChunk();
-        const std::uint64_t allowed = limit_ - consumed_;
-        exceededLimit_ = piece.size() > allowed;
-        chunk_ = piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), allowed)));
-        consumed_ += chunk_.size();
-        position_ = 0;
-        ended_ = piece.empty() || exceededLimit_;
-        return !chunk_.empty();
+        exceededLimit_ = cutAtLimit_;
+        return false;
     }
 
     detail::ChunkedFileReader& file_;
@@ -83,6 +86,8 @@ class FileInput {
     std::span<const char> chunk_;
     std::size_t position_ = 0;
     bool ended_ = false;
+    // The last piece went on past the limit; what lay beyond was not handed out.
+    bool cutAtLimit_ = false;
     bool exceededLimit_ = false;
 };
 
@@ -255,8 +260,8 @@ bool ReadS19File(FlashImage& image, const std::string& fileName, FaultReporter& 
     }
     FileInput input(file, kMaxS19FileSize);
     std::optional<std::string> fault = loadInput(image, input);
-    // A file whose data had not ended within the limit: the cut, not what the parser made of it, is
-    // the fault.
+    // The parser needed more than the limit of a file that went on: the cut, not what the parser made of
+    // it, is the fault.
     if (input.exceededLimit()) {
         fault = tooLargeMessage(fileName);
     }

@@ -224,6 +224,38 @@ TEST(ImageFileReading, StopsAtTheEndRecord) {
     }
 }
 
+#ifndef _WIN32
+// The end record's line ends right at the limit, in a piece of the pipe that goes on past it: the reader
+// needs nothing beyond the end record, so what follows the limit does not count. (The pieces need a
+// writer that waits until the reader has taken each one; the POSIX pipe's writer can tell.)
+TEST(ImageFileReading, LoadsAPipeWhoseEndRecordComesBeforeTheLimitInAPieceThatCrossesIt) {
+    struct PipeCase {
+        std::string fileName;
+        std::string dataRecord;
+        std::string endRecord;
+        std::size_t limit;
+    };
+    const std::vector<PipeCase> cases{
+        {"pipe.s19", sRecord(1, 0x40, 2, {7}), sRecord(9, 0, 2), detail::kSRecordLimits.fileBytes},
+        {"pipe.hex", hexRecord(0, 0x40, {7}), hexRecord(1, 0), detail::kIntelHexLimits.fileBytes},
+    };
+    for (const PipeCase& pipeCase : cases) {
+        TemporaryFolder folder;
+        std::string firstPiece = pipeCase.dataRecord + "\n";
+        firstPiece += std::string(pipeCase.limit - 100 - firstPiece.size(), '\n');
+        const std::string lastLine = pipeCase.endRecord + "\n";
+        FifoWriter pipe(folder.file(pipeCase.fileName),
+                        std::vector<std::string>{firstPiece, std::string(100 - lastLine.size(), '\n') +
+                                                                 lastLine + std::string(64 * 1024, 'x')});
+        auto loading = std::async(std::launch::async, [&] { return loadImageFile(pipe.path()); });
+        const bool returned = loading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        pipe.release();  // lets a reader that waits for more see the end, so the test ends either way
+        ASSERT_TRUE(returned) << pipeCase.fileName << ": the reader waited for more after the end record";
+        EXPECT_TRUE(givesExactly(loading.get(), {{0x40, {7}}})) << pipeCase.fileName;
+    }
+}
+#endif
+
 // A pipe cannot be measured beforehand: the reader refuses it as soon as more than fits has come.
 TEST(ImageFileReading, RefusesAPipeLongerThanTheAddressSpace) {
     TemporaryFolder folder;

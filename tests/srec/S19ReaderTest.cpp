@@ -298,6 +298,25 @@ TEST(Reader, StopsAtTheFirstFaultOfAnEndlessDevice) {
     EXPECT_EQ(faults.messages, std::vector<std::string>{"Only S1 format is allowed in S19 file at line 1."});
     EXPECT_EQ(image, blankImage());
 }
+
+// The S9 record ends right at the limit, in a piece of the pipe that goes on past it: the load needs
+// nothing beyond the S9 record, so what follows the limit does not count. (The pieces need a writer that
+// waits until the reader has taken each one; the POSIX pipe's writer can tell.)
+TEST(Reader, LoadsAPipeWhoseS9RecordComesBeforeTheLimitInAPieceThatCrossesIt) {
+    TemporaryFolder folder;
+    FifoWriter pipe(folder.file("board.s19"), std::vector<std::string>{recordPaddedTo(kMaxS19FileSize - 100),
+                                                                       std::string(90, ' ') + "S9030000FC" +
+                                                                           std::string(16 * 1024, 'x')});
+    FlashImage image{};
+    RecordingFaults faults;
+    auto loading = std::async(std::launch::async, [&] { return ReadS19File(image, pipe.path(), faults); });
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the reader waits for more than it needs";
+
+    EXPECT_TRUE(loading.get());
+    EXPECT_TRUE(faults.messages.empty()) << faults.messages.front();
+    EXPECT_EQ(image[0x10], 0xAA);
+}
 #endif
 
 }  // namespace
