@@ -10,7 +10,7 @@
 #include "BoardPort.h"
 #include "BoardResult.h"
 #include "FlashPlan.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "Output.h"
 #include "RequestStats.h"
 #include "device/DeviceSession.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "device/LoaderFacts.h"
 #include "device/WindowPort.h"
 

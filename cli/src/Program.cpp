@@ -8,7 +8,7 @@
 #include "BoardList.h"
 #include "CommandLine.h"
 #include "Doctor.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "LibraryCodes.h"
 #include "Output.h"
 #include "cli/ExitCode.h"
