@@ -127,6 +127,23 @@ ImageFileError imageFileErrorOf(const files::InputFileFailure& failure, const st
             "Check that the file is readable and the medium is sound."};
 }
 
+LoadedImage loadFormat(const std::string& fileName, ImageFormat format, const LoadOptions& options) {
+    try {
+        files::BoundedInputFile file(fileName, boundOf(format));
+        switch (format) {
+            case ImageFormat::SRecord:
+                return loadRecordFile(file, fileName, detail::kSRecordLimits, detail::readSRecordLines);
+            case ImageFormat::IntelHex:
+                return loadRecordFile(file, fileName, detail::kIntelHexLimits, detail::readIntelHexLines);
+            case ImageFormat::RawBinary:
+                break;
+        }
+        return loadRawBinaryFile(file, fileName, options.rawBinaryBase);
+    } catch (const files::InputFileFailure& failure) {
+        throw imageFileErrorOf(failure, fileName, format);
+    }
+}
+
 }  // namespace
 
 std::optional<ImageFormat> formatOfFileName(std::string_view fileName) {
@@ -153,20 +170,15 @@ LoadedImage loadImageFile(const std::string& fileName, const LoadOptions& option
         throw ImageFileError(fileName, 0, "the extension does not name a known file format",
                              "Name the file with one of " + acceptedExtensionsText() + ".");
     }
-    try {
-        files::BoundedInputFile file(fileName, boundOf(*format));
-        switch (*format) {
-            case ImageFormat::SRecord:
-                return loadRecordFile(file, fileName, detail::kSRecordLimits, detail::readSRecordLines);
-            case ImageFormat::IntelHex:
-                return loadRecordFile(file, fileName, detail::kIntelHexLimits, detail::readIntelHexLines);
-            case ImageFormat::RawBinary:
-                break;
-        }
-        return loadRawBinaryFile(file, fileName, options.rawBinaryBase);
-    } catch (const files::InputFileFailure& failure) {
-        throw imageFileErrorOf(failure, fileName, *format);
+    LoadedImage image = loadFormat(fileName, *format, options);
+    if (image.givenCount() == 0) {
+        throw ImageFileError(fileName, 0,
+                             *format == ImageFormat::RawBinary
+                                 ? "the file holds no data (it is empty)"
+                                 : "the file holds no data (none of its records gives a byte)",
+                             "Check that this is the right file and that it was written completely.");
     }
+    return image;
 }
 
 void saveImageFile(const FlashImage& image, const std::string& fileName, AddressRange range) {

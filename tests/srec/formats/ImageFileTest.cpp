@@ -100,9 +100,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.bin",
                  std::string(kFlashImageSize, '\x22'),
                  0,
-                 {{0, std::vector<std::uint8_t>(kFlashImageSize, 0x22)}}},
-        FileCase{"EmptyRawBinary", "a.bin", "", 0x1234, {}}),
+                 {{0, std::vector<std::uint8_t>(kFlashImageSize, 0x22)}}}),
     CaseName());
+
+// A file that gives no byte is no image to write: it is refused as a file error, not loaded as an empty
+// image. The text readers still give an empty image for such a text.
+TEST(ImageFileLoad, RefusesAFileThatHoldsNoData) {
+    const std::string noRecordGivesAByte = "the file holds no data (none of its records gives a byte)";
+    const struct {
+        std::string fileName;
+        std::string contents;
+        std::string problem;
+    } cases[]{
+        {"empty.s19", "", noRecordGivesAByte},
+        {"header-and-end.srec", sRecord(0, 0, 2, {'h'}) + "\r\n" + sRecord(9, 0, 2) + "\r\n",
+         noRecordGivesAByte},
+        {"blank-lines.mot", "\n\r\n\n", noRecordGivesAByte},
+        {"record-without-data.s19", sRecord(1, 0xE000, 2) + "\n" + sRecord(9, 0, 2), noRecordGivesAByte},
+        {"end-only.hex", hexRecord(1, 0) + "\n", noRecordGivesAByte},
+        {"address-records-only.ihex", hexRecord(4, 0, {0, 0}) + "\n" + hexRecord(1, 0) + "\n",
+         noRecordGivesAByte},
+        {"empty.bin", "", "the file holds no data (it is empty)"},
+    };
+    for (const auto& emptyCase : cases) {
+        TemporaryFolder folder;
+        const std::string fileName = folder.file(emptyCase.fileName);
+        writeFile(fileName, emptyCase.contents);
+        EXPECT_TRUE(failsWith([&] { loadImageFile(fileName, {.rawBinaryBase = 0x1234}); }, fileName, 0,
+                              emptyCase.problem + ". Check that this is the right file"));
+    }
+}
 
 TEST(ImageFileRawBinary, RefusesBytesBeyondTheAddressSpace) {
     TemporaryFolder folder;

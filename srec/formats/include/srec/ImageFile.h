@@ -26,12 +26,13 @@ struct LoadOptions {
 
 // Loads the file `fileName` in the format its extension names. Throws ImageFileError for an unknown
 // extension, a file that cannot be opened or read, a file larger than any valid file of its format for
-// the 64 KB address space, and the first record that breaks the format's rules; reading stops at the
-// end record. An S-record file may end without one; an Intel HEX file must end with its end-of-file
-// record.
+// the 64 KB address space, the first record that breaks the format's rules, and a file that gives no
+// byte at all (empty, or records without data); reading stops at the end record. An S-record file may
+// end without one; an Intel HEX file must end with its end-of-file record.
 LoadedImage loadImageFile(const std::string& fileName, const LoadOptions& options = {});
 
-// The same readers over contents already in memory; `sourceName` stands for the file in messages.
+// The same readers over contents already in memory; `sourceName` stands for the file in messages. A
+// text that gives no byte gives an empty image.
 // placeRawBinary throws ImageFileError when the bytes placed at `base` do not all lie below 0x10000.
 LoadedImage readSRecordText(std::string_view text, const std::string& sourceName);
 LoadedImage readIntelHexText(std::string_view text, const std::string& sourceName);
