@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "srec/records/HexDigits.h"
+
 namespace srec {
 
 AddressRange spanOf(std::span<const AddressRange> ranges) {
@@ -19,9 +21,13 @@ AddressRange spanOf(std::span<const AddressRange> ranges) {
 }
 
 void LoadedImage::store(std::uint32_t address, std::span<const std::uint8_t> data) {
-    std::copy(data.begin(), data.end(), bytes.begin() + address);
     for (std::size_t offset = 0; offset < data.size(); ++offset) {
-        given.set(address + offset);
+        const std::size_t at = address + offset;
+        if (given.test(at) && bytes[at] != data[offset]) {
+            overwritten.set(at);
+        }
+        bytes[at] = data[offset];
+        given.set(at);
     }
 }
 
@@ -32,6 +38,22 @@ std::size_t LoadedImage::givenCountIn(AddressRange range) const {
         count += given.test(address) ? 1u : 0u;
     }
     return count;
+}
+
+std::optional<std::string> overwriteWarning(const LoadedImage& image) {
+    const std::size_t count = image.overwritten.count();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    std::uint32_t first = 0;
+    while (!image.overwritten.test(first)) {
+        ++first;
+    }
+    std::string text =
+        count == 1 ? "1 byte of the file is" : std::to_string(count) + " bytes of the file are";
+    text += " given more than once with different values (the first at ";
+    records::appendHex(text, first, 4);
+    return text + "h); the last record wins";
 }
 
 }  // namespace srec
