@@ -27,9 +27,7 @@ class SRecordRules final : public RecordRules {
         records::SRecordParser parser(line);
         const std::optional<unsigned> type = parser.type();
         if (!type || *type == records::kReservedRecordType) {
-            throw RecordFault{"this is not an S-record: a record begins with S and a type digit 0 to 9 but 4",
-                              "Check that this is an S-record file; a file of another format needs the "
-                              "extension of that format."};
+            throw notAnSRecord(record);
         }
         // The syntax of the whole line first, then what its bytes mean.
         readRecordBytes(parser, line, bytes_);
@@ -72,6 +70,16 @@ class SRecordRules final : public RecordRules {
     std::optional<std::string> missingEndProblem() const override { return std::nullopt; }
 
   private:
+    // A line that does not begin with S and a type digit, named by its first two characters.
+    static RecordFault notAnSRecord(std::string_view record) {
+        std::string problem =
+            "this is not an S-record: a record begins with S and a type digit 0 to 3 or 5 to 9";
+        problem += ", not with \"" + std::string(record.substr(0, 2)) + "\"";
+        return {problem,
+                "Check that this is an S-record file; a file of another format needs the extension of "
+                "that format."};
+    }
+
     // The big-endian number in the `length` bytes after the byte count.
     std::uint32_t fieldValue(std::size_t length) const {
         std::uint32_t value = 0;

@@ -72,6 +72,9 @@ TEST_P(SRecordFault, NamesTheFileTheLineAndTheProblem) {
 }
 
 const std::string kData = sRecord(1, 0x10, 2, {1, 2});
+// A record that does not begin with S and a type digit is named by its first two characters.
+const std::string kNotAnSRecord =
+    "this is not an S-record: a record begins with S and a type digit 0 to 3 or 5 to 9, not with ";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SRecordFault,
@@ -86,9 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NotAHexDigit", "S1050010G10204\n" + kEnd, 1,
                   "character 9 ('G') is not a hexadecimal digit"},
         FaultCase{"SpaceInsideARecord", "S105 0010010204\n", 1, "character 5 (' ')"},
-        FaultCase{"ReservedTypeS4", kData + "\nS4030000FC\n" + kEnd, 2, "not an S-record"},
-        FaultCase{"IntelHexLine", hexRecord(0, 0, {1}) + "\n", 1, "not an S-record"},
-        FaultCase{"TypeDigitOnly", "S\n", 1, "not an S-record"},
+        FaultCase{"ReservedTypeS4", kData + "\nS4030000FC\n" + kEnd, 2,
+                  kNotAnSRecord + "\"S4\". Check that this is an S-record file"},
+        FaultCase{"ReservedTypeS4LowerCase", "s4030000FC\n", 1, kNotAnSRecord + "\"s4\""},
+        FaultCase{"LetterForTheTypeDigit", "SX030000FC\n", 1, kNotAnSRecord + "\"SX\""},
+        FaultCase{"IntelHexLine", hexRecord(0, 0, {1}) + "\n", 1, kNotAnSRecord + "\":0\""},
+        FaultCase{"TypeDigitOnly", "S\n", 1, kNotAnSRecord + "\"S\""},
         FaultCase{"NoByteCount", "S1\n", 1, "no byte count"},
         FaultCase{"S1PastTheLastAddress",
                   sRecord(1, 0xFFF8, 2, std::vector<std::uint8_t>(9, 0)) + "\n" + kEnd, 1,
