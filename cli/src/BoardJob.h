@@ -11,7 +11,7 @@
 #include "BoardList.h"
 #include "BoardReporter.h"
 #include "BoardResult.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "Output.h"
 #include "RequestStats.h"
 #include "SectorChoice.h"

@@ -8,7 +8,7 @@
 #include "BoardList.h"
 #include "CommandLine.h"
 #include "Doctor.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "LibraryCodes.h"
 #include "Output.h"
 #include "cli/ExitCode.h"
@@ -138,6 +138,9 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
             output.error(error.what());
             output.summary({}, ExitCode::FileError, false);
             return ExitCode::FileError;
+        }
+        if (std::optional<std::string> warning = srec::overwriteWarning(*image)) {
+            output.warning("", *warning);
         }
         request.image = image.get();
     }

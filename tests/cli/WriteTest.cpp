@@ -136,6 +136,19 @@ TEST_F(CliTest, DataOutsideTheTickedSectorsIsNotWritten) {
     }
 }
 
+// Two records that give one address different values: the later one wins, and the user hears of it.
+TEST_F(CliTest, BytesGivenTwiceWithDifferentValuesAreAWarning) {
+    bus.attach();
+    const std::string file =
+        recordsFile("twice.s19", support::s1Record(0xC000, {1, 2, 3}) + support::s1Record(0xC001, {9, 3}));
+    CliRun run = runCli({"write", "-s", "2", "--dry-run", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: 1 byte of the file is given more than once with different values (the "
+                           "first at C001h)"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(CliTest, DryRunOpensAndChecksButSendsNoDownload) {
     DeviceId board = bus.attach();
     std::string file = firmwareFile(board, "firmware.s19");

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace srec::files {
+
+// A UTF-8 file name as Windows' wide-character calls take it; nothing when it is not valid UTF-8.
+std::optional<std::wstring> utf16NameOf(const std::string& fileName);
+
+}  // namespace srec::files
