@@ -7,8 +7,6 @@
 
 namespace srec::detail {
 
-namespace {
-
 std::string utf8NameOf(const std::wstring& name) {
     const int wideLength = static_cast<int>(name.size());
     const int length = WideCharToMultiByte(CP_UTF8, 0, name.data(), wideLength, nullptr, 0, nullptr, nullptr);
@@ -16,8 +14,6 @@ std::string utf8NameOf(const std::wstring& name) {
     WideCharToMultiByte(CP_UTF8, 0, name.data(), wideLength, converted.data(), length, nullptr, nullptr);
     return converted;
 }
-
-}  // namespace
 
 std::optional<std::wstring> utf16NameOf(const std::string& fileName) {
     if (fileName.empty()) {
