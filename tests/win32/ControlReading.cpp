@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace win32test {
@@ -11,9 +12,12 @@ namespace {
 // A read that the window's thread does not answer within this time fails the test instead of hanging.
 constexpr UINT kAnswerTimeoutMs = 30000;
 
+// The answer of the window's thread; 0 for a window that has gone meanwhile (a dialog that closes while
+// the test looks at it).
 LRESULT ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs, &answer) == 0) {
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeoutMs, &answer) == 0 &&
+        IsWindow(window)) {
         throw std::runtime_error("The window did not answer message " + std::to_string(message) + ".");
     }
     return static_cast<LRESULT>(answer);
@@ -93,10 +97,14 @@ std::vector<std::wstring> listRows(HWND list) {
     std::vector<std::wstring> rows;
     const auto count = static_cast<int>(ask(list, LB_GETCOUNT));
     for (int row = 0; row < count; ++row) {
-        const auto length = static_cast<std::size_t>(ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(row)));
-        std::wstring text(length + 1, L'\0');
-        ask(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(length);
+        const auto length = ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(row));
+        if (length < 0) {
+            break;  // the window's thread has removed the row meanwhile
+        }
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        const auto copied =
+            ask(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
         rows.push_back(text);
     }
     return rows;

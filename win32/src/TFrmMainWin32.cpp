@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "win32/TFrmMainWin32.h"
 
-#include <commctrl.h>
-
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "FileDialog.h"
 #include "FormWindow.h"
 #include "ListBoxChoice.h"
+#include "ProgressBar.h"
 #include "WideText.h"
 #include "logic/MainLogic.h"
 #include "uQV8DFU.h"
@@ -30,6 +29,7 @@ constexpr wchar_t kProgramName[] = L"Vondrel";
 struct TFrmMainWin32::Parts final : FormEvents, platform::MessageSink {
     Parts(TFrmMainWin32& window, platform::Clock& clock)
         : port(window),
+          PrgrsBrStatus(form.control(ControlId::PrgrsBrStatus)),
           listChoice(form.control(ControlId::LstBxDFUDevices),
                      [this] { this->port.handleEvent([this] { logic.LstBxDFUDevicesClick(); }); }),
           SvDlgRead(FileDialog::Purpose::Save, L"Save Flash Memory Content", L"Read.s19"),
@@ -76,6 +76,7 @@ struct TFrmMainWin32::Parts final : FormEvents, platform::MessageSink {
 
     TFrmMainWin32& port;
     FormWindow form;
+    ProgressBar PrgrsBrStatus;
     ListBoxChoice listChoice;
     FileDialog SvDlgRead;
     FileDialog OpnDlgWrite;
@@ -137,17 +138,11 @@ void TFrmMainWin32::setMessage2(const std::string& text) {
 }
 
 void TFrmMainWin32::setProgressMax(int maximum) {
-    HWND bar = control(ControlId::PrgrsBrStatus);
-    // A position beyond the new maximum comes down to it.
-    if (SendMessageW(bar, PBM_GETPOS, 0, 0) > maximum) {
-        SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(maximum), 0);
-    }
-    SendMessageW(bar, PBM_SETRANGE32, 0, maximum);
+    parts_->PrgrsBrStatus.setMaximum(maximum);
 }
 
 void TFrmMainWin32::setProgressPosition(int position) {
-    // The bar keeps the position within its range, and repaints only when it moved.
-    SendMessageW(control(ControlId::PrgrsBrStatus), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    parts_->PrgrsBrStatus.setPosition(position);
 }
 
 void TFrmMainWin32::clearDeviceRows() {
