@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/WindowMessages.h"
 #include "win32/ControlId.h"
+
+// After the project's headers: windows.h defines PostMessage and SendMessage as macros.
+#include <windows.h>
 #undef PostMessage
 #undef SendMessage
 

@@ -127,7 +127,7 @@ HWND WindowThread::control(win32::ControlId id) const {
     return controlOf(window_, id);
 }
 
-void WindowThread::onWindowThread(const std::function<void(win32::TFrmMainWin32&)>& action) {
+void WindowThread::onWindowThread(const std::function<void(win32::TFrmMainWin32&)>& action) const {
     Action running{&action, form_, nullptr};
     DWORD_PTR result = 0;
     if (SendMessageTimeoutW(courier_, kRunAction, 0, reinterpret_cast<LPARAM>(&running), SMTO_NORMAL,

@@ -27,9 +27,9 @@ class WindowThread {
 
     // Runs `action` with the window on its own thread and waits for it: between two messages of
     // whatever message loop the thread runs (its own, or a dialog's).
-    void onWindowThread(const std::function<void(win32::TFrmMainWin32&)>& action);
+    void onWindowThread(const std::function<void(win32::TFrmMainWin32&)>& action) const;
     // Waits until the window's thread has handled everything that was sent to it before.
-    void settle() {
+    void settle() const {
         onWindowThread([](win32::TFrmMainWin32&) {});
     }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <windows.h>
-
 #include <optional>
 #include <string>
 
 #include "platform/WindowMessages.h"
+
+// After the project's headers: windows.h defines PostMessage and SendMessage as macros.
+#include <windows.h>
 #undef PostMessage
 #undef SendMessage
 

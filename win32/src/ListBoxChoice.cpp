@@ -36,15 +36,16 @@ LRESULT ListBoxChoice::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // LB_ITEMFROMPOINT: the row in the low word, and 1 in the high word when the point lies
             // beside every row.
             const auto found = static_cast<DWORD>(SendMessageW(list_, LB_ITEMFROMPOINT, 0, lParam));
+            pressed_ = true;
             selectedAtPress_ = selectedRow();
             pressedOnSelection_ =
                 HIWORD(found) == 0 && selectedAtPress_ >= 0 && LOWORD(found) == selectedAtPress_;
             return DefSubclassProc(list_, message, wParam, lParam);
         }
         case WM_LBUTTONUP: {
-            // The list holds the mouse from a press on it to the release: a release without that was
-            // pressed elsewhere.
-            const bool pressedHere = GetCapture() == list_;
+            // A release over the list whose press was elsewhere chooses nothing. (The list holds the mouse
+            // from a press to its release, but not after the second press of a double click.)
+            const bool pressedHere = std::exchange(pressed_, false);
             const LRESULT result = DefSubclassProc(list_, message, wParam, lParam);
             const int selected = selectedRow();
             if (pressedHere && selected >= 0 && (selected != selectedAtPress_ || pressedOnSelection_)) {

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 
 #include "platform/WindowMessages.h"
+
+// After the project's headers: windows.h defines PostMessage and SendMessage as macros.
+#include <windows.h>
 #undef PostMessage
 #undef SendMessage
 
@@ -32,7 +33,9 @@ class ListBoxChoice {
 
     HWND list_;
     std::function<void()> chosen_;
-    // What the last press of the mouse button found: the selection then, and whether it was on it.
+    // Whether the mouse button was pressed on the list and not yet released, and what that press found:
+    // the selection then, and whether it was on the selected row.
+    bool pressed_ = false;
     int selectedAtPress_ = -1;
     bool pressedOnSelection_ = false;
 };

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <windows.h>
-
 #include "platform/WindowMessages.h"
+
+// After the project's headers: windows.h defines PostMessage and SendMessage as macros.
+#include <windows.h>
 #undef PostMessage
 #undef SendMessage
 
