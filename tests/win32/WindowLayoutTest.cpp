@@ -4,77 +4,15 @@
 // font; the tab order as the Tab key follows it.
 #include <vector>
 
+#include "ExpectedLayout.h"
 #include "UserInput.h"
 #include "Waiting.h"
 #include "WindowFixture.h"
-
-// After the project's headers, which include windows.h as the platform layer needs.
-#include <commctrl.h>
 
 namespace win32test {
 namespace {
 
 using win32::ControlId;
-
-struct ControlCase {
-    const char* name;
-    ControlId id;
-    const wchar_t* className;
-    std::optional<ControlId> parent;  // nothing: the window itself
-    const wchar_t* caption;
-    RECT rect;  // left, top, right, bottom within the parent, at 96 dots per inch
-    bool tabStop;
-    bool enabled;
-    LONG typeMask;  // the bits of the style that give the control's kind, and their value
-    LONG type;
-};
-
-RECT at(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
-}
-
-const std::vector<ControlCase> kControls{
-    {"GrpBxDFUDevices", ControlId::GrpBxDFUDevices, L"Button", std::nullopt, L"DFU Devices (PID=DF11h)",
-     at(8, 8, 209, 113), false, true, BS_TYPEMASK, BS_GROUPBOX},
-    {"LstBxDFUDevices", ControlId::LstBxDFUDevices, L"ListBox", ControlId::GrpBxDFUDevices, L"",
-     at(16, 24, 177, 73), true, true, LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL, 0},
-    {"GrpBxDeviceInfos", ControlId::GrpBxDeviceInfos, L"Button", std::nullopt, L"Device Informations",
-     at(224, 8, 257, 113), false, true, BS_TYPEMASK, BS_GROUPBOX},
-    {"LblProduct", ControlId::LblProduct, L"Static", ControlId::GrpBxDeviceInfos, L"Product :",
-     at(16, 32, 43, 13), false, true, SS_TYPEMASK, SS_LEFT},
-    {"LblVersion", ControlId::LblVersion, L"Static", ControlId::GrpBxDeviceInfos, L"Version :",
-     at(17, 56, 41, 13), false, true, SS_TYPEMASK, SS_LEFT},
-    {"LblFlash", ControlId::LblFlash, L"Static", ControlId::GrpBxDeviceInfos, L"Flash :", at(25, 80, 31, 13),
-     false, true, SS_TYPEMASK, SS_LEFT},
-    {"StcTxtProd", ControlId::StcTxtProd, L"Static", ControlId::GrpBxDeviceInfos, L"", at(64, 32, 177, 17),
-     false, true, SS_SUNKEN, SS_SUNKEN},
-    {"StcTxtVers", ControlId::StcTxtVers, L"Static", ControlId::GrpBxDeviceInfos, L"", at(64, 56, 105, 17),
-     false, true, SS_SUNKEN, SS_SUNKEN},
-    {"StcTxtSize", ControlId::StcTxtSize, L"Static", ControlId::GrpBxDeviceInfos, L"", at(64, 80, 41, 17),
-     false, true, SS_SUNKEN, SS_SUNKEN},
-    {"GrpBxFlashMemory", ControlId::GrpBxFlashMemory, L"Button", std::nullopt, L"Flash Memory",
-     at(8, 128, 209, 97), false, true, BS_TYPEMASK, BS_GROUPBOX},
-    {"BtnRead", ControlId::BtnRead, L"Button", ControlId::GrpBxFlashMemory, L"Read", at(24, 24, 75, 25), true,
-     true, BS_TYPEMASK, BS_PUSHBUTTON},
-    {"BtnWrite", ControlId::BtnWrite, L"Button", ControlId::GrpBxFlashMemory, L"Write", at(24, 56, 75, 25),
-     true, true, BS_TYPEMASK, BS_PUSHBUTTON},
-    {"ChckBxSector1", ControlId::ChckBxSector1, L"Button", ControlId::GrpBxFlashMemory, L"Sector 1",
-     at(128, 32, 73, 17), true, false, BS_TYPEMASK, BS_AUTOCHECKBOX},
-    {"ChckBxSector2", ControlId::ChckBxSector2, L"Button", ControlId::GrpBxFlashMemory, L"Sector 2",
-     at(128, 56, 73, 17), true, false, BS_TYPEMASK, BS_AUTOCHECKBOX},
-    {"PrgrsBrStatus", ControlId::PrgrsBrStatus, PROGRESS_CLASSW, std::nullopt, L"", at(8, 232, 473, 17),
-     false, true, PBS_SMOOTH | PBS_VERTICAL | PBS_MARQUEE, PBS_SMOOTH},
-    {"GrpBxMessages", ControlId::GrpBxMessages, L"Button", std::nullopt, L"Messages", at(224, 128, 257, 97),
-     false, true, BS_TYPEMASK, BS_GROUPBOX},
-    {"LblMessage1", ControlId::LblMessage1, L"Static", ControlId::GrpBxMessages, L"No device connected.",
-     at(10, 37, 239, 13), false, true, 0, 0},
-    {"LblMessage2", ControlId::LblMessage2, L"Static", ControlId::GrpBxMessages, L"", at(10, 53, 239, 13),
-     false, true, 0, 0},
-};
-
-bool sameClass(const std::wstring& actual, const wchar_t* expected) {
-    return CompareStringOrdinal(actual.c_str(), -1, expected, -1, TRUE) == CSTR_EQUAL;
-}
 
 class WindowLayoutTest : public WindowTest {
   protected:
@@ -99,28 +37,19 @@ TEST_F(WindowLayoutTest, TheWindowHasItsCaptionSizeAndPlaceAndASingleBorder) {
 }
 
 TEST_F(WindowLayoutTest, EveryControlStandsWhereItIsDesigned) {
-    for (const ControlCase& c : kControls) {
+    expectDesignedControls(window->window(), 96);
+}
+
+TEST_F(WindowLayoutTest, EveryControlStartsWithItsCaptionAndState) {
+    for (const DesignedControl& c : designedControls()) {
         SCOPED_TRACE(c.name);
-        const HWND shown = findControl(window->window(), c.id);
-        ASSERT_NE(shown, nullptr);
-        EXPECT_TRUE(sameClass(classOf(shown), c.className)) << "class " << classOf(shown).size();
-        const HWND expectedParent = c.parent ? control(*c.parent) : window->window();
-        EXPECT_EQ(GetParent(shown), expectedParent);
-        EXPECT_EQ(textOf(shown), c.caption);
-        const RECT rect = rectInParent(shown);
-        EXPECT_EQ(rect.left, c.rect.left);
-        EXPECT_EQ(rect.top, c.rect.top);
-        EXPECT_EQ(rect.right, c.rect.right);
-        EXPECT_EQ(rect.bottom, c.rect.bottom);
-        EXPECT_EQ((styleOf(shown) & WS_TABSTOP) != 0, c.tabStop);
-        EXPECT_EQ(IsWindowEnabled(shown) != FALSE, c.enabled);
-        EXPECT_EQ(styleOf(shown) & c.typeMask, c.type);
-        EXPECT_TRUE(IsWindowVisible(shown));
+        EXPECT_EQ(text(c.id), c.caption);
+        EXPECT_EQ(IsWindowEnabled(control(c.id)) != FALSE, c.enabled);
     }
 }
 
 TEST_F(WindowLayoutTest, EveryControlShowsTheClassicEightPointFont) {
-    for (const ControlCase& c : kControls) {
+    for (const DesignedControl& c : designedControls()) {
         SCOPED_TRACE(c.name);
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control(c.id), WM_GETFONT, 0, 0));
         LOGFONTW shape{};
