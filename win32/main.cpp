@@ -5,13 +5,7 @@
 #include "win32/MessageLoop.h"
 #include "win32/TFrmMainWin32.h"
 
-// After the window's headers, which include windows.h in the order the platform layer needs.
-#include <commctrl.h>
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
-    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX),
-                                       ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&classes);
     try {
         win32::TFrmMainWin32 FrmMain;
         ShowWindow(FrmMain.handle(), showCommand);

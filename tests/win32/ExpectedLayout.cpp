@@ -61,8 +61,15 @@ const std::vector<DesignedControl>& designedControls() {
     return controls;
 }
 
-void expectDesignedControls(HWND window, int dotsPerInch) {
+void expectDesignedWindow(HWND window, int dotsPerInch) {
     const auto scaled = [dotsPerInch](int pixels) { return MulDiv(pixels, dotsPerInch, 96); };
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.left, scaled(358));
+    EXPECT_EQ(frame.top, scaled(32));
+    const RECT client = clientRectOnScreen(window);
+    EXPECT_EQ(client.right - client.left, scaled(489));
+    EXPECT_EQ(client.bottom - client.top, scaled(252));
     for (const DesignedControl& c : designedControls()) {
         SCOPED_TRACE(c.name);
         const HWND shown = findControl(window, c.id);

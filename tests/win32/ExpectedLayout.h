@@ -30,8 +30,9 @@ struct DesignedControl {
 // Every control of the main window.
 const std::vector<DesignedControl>& designedControls();
 
-// Checks that every control of `window` has its class, parent, kind, tab stop and place, the place
-// scaled from the design to a screen of `dotsPerInch`.
-void expectDesignedControls(HWND window, int dotsPerInch);
+// Checks that the window opens at its place with its client area's size, and that every control has its
+// class, parent, kind, tab stop and place: the places and sizes scaled from the design to a screen of
+// `dotsPerInch`.
+void expectDesignedWindow(HWND window, int dotsPerInch);
 
 }  // namespace win32test

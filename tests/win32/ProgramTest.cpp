@@ -81,14 +81,7 @@ TEST(ProgramTest, OpensWithTheSimulatedBoardListedAndRead) {
     EXPECT_EQ(listRows(list), std::vector<std::wstring>{L"Vondrel Demo Board (VID=7A0Dh)"});
     EXPECT_EQ(selectedRow(list), 0);
     EXPECT_EQ(textOf(controlOf(window, ControlId::StcTxtProd)), L"Vondrel Demo Board");
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    EXPECT_EQ(frame.left, 358);
-    EXPECT_EQ(frame.top, 32);
-    const RECT client = clientRectOnScreen(window);
-    EXPECT_EQ(client.right - client.left, 489);
-    EXPECT_EQ(client.bottom - client.top, 252);
-    expectDesignedControls(window, 96);
+    expectDesignedWindow(window, 96);
     EXPECT_EQ(program.close(), std::optional<DWORD>(0));
 }
 
@@ -130,14 +123,8 @@ TEST(ProgramTest, ScalesToTheScreensDensity) {
     const ScreenDensity density(144);
     ProgramProcess program(programUnderTest(), {L"QV8DFU_SIMULATOR=default"});
     const HWND window = program.mainWindow();
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    EXPECT_EQ(frame.left, 537);
-    EXPECT_EQ(frame.top, 48);
-    const RECT client = clientRectOnScreen(window);
-    EXPECT_EQ(client.right - client.left, 734);
-    EXPECT_EQ(client.bottom - client.top, 378);
-    expectDesignedControls(window, 144);
+    // Left 537, top 48, a client area of 734 x 378.
+    expectDesignedWindow(window, 144);
     EXPECT_EQ(SendMessageW(controlOf(window, ControlId::LstBxDFUDevices), LB_GETITEMHEIGHT, 0, 0), 20);
     EXPECT_EQ(program.close(), std::optional<DWORD>(0));
 }

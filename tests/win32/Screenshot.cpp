@@ -10,9 +10,6 @@
 #include "PngFile.h"
 #include "win32/TFrmMainWin32.h"
 
-// After the project's headers, which include windows.h as the platform layer needs.
-#include <commctrl.h>
-
 namespace {
 
 // Hands the thread's messages to their windows until none is left.
@@ -71,9 +68,6 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX),
-                                           ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&classes);
         win32::TFrmMainWin32 FrmMain;
         ShowWindow(FrmMain.handle(), SW_SHOWNORMAL);
         SetForegroundWindow(FrmMain.handle());

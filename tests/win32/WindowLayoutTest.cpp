@@ -19,25 +19,18 @@ class WindowLayoutTest : public WindowTest {
     void SetUp() override { openWindow(); }
 };
 
-TEST_F(WindowLayoutTest, TheWindowHasItsCaptionSizeAndPlaceAndASingleBorder) {
+TEST_F(WindowLayoutTest, TheWindowHasItsCaptionAndASingleBorder) {
     const HWND form = window->window();
     EXPECT_EQ(classOf(form), win32::kFormClassName);
     EXPECT_EQ(textOf(form), L"Vondrel V0.0");
-    const RECT client = clientRectOnScreen(form);
-    EXPECT_EQ(client.right - client.left, 489);
-    EXPECT_EQ(client.bottom - client.top, 252);
-    RECT frame{};
-    GetWindowRect(form, &frame);
-    EXPECT_EQ(frame.left, 358);
-    EXPECT_EQ(frame.top, 32);
     const LONG style = styleOf(form);
     EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
     EXPECT_TRUE(IsWindowVisible(form));
 }
 
-TEST_F(WindowLayoutTest, EveryControlStandsWhereItIsDesigned) {
-    expectDesignedControls(window->window(), 96);
+TEST_F(WindowLayoutTest, TheWindowAndEveryControlStandWhereTheyAreDesigned) {
+    expectDesignedWindow(window->window(), 96);
 }
 
 TEST_F(WindowLayoutTest, EveryControlStartsWithItsCaptionAndState) {

@@ -59,6 +59,15 @@ class WindowOperationsTest : public WindowTest {
 
     // The bar's range and position.
     ProgressState progress() const { return progressOf(control(ControlId::PrgrsBrStatus)); }
+
+    // Both file dialogs propose their default name and S-record files, without a read-only box, resizable.
+    static void expectDialogAsDesigned(HWND dialog, const std::wstring& defaultName) {
+        const FileDialogView shown = readFileDialog(dialog);
+        EXPECT_EQ(shown.fileName, defaultName);
+        EXPECT_EQ(shown.firstFilter, L"Motorola Files (*.s19)");
+        EXPECT_FALSE(shown.readOnlyBoxShown);
+        EXPECT_TRUE(shown.resizable);
+    }
 };
 
 TEST_F(WindowOperationsTest, StartsWithTheBoardListedSelectedAndRead) {
@@ -101,11 +110,7 @@ TEST_F(WindowOperationsTest, ReadSavesTheTickedSectorsThroughTheSaveDialog) {
     click(ControlId::BtnRead);
 
     const HWND dialog = waitForDialog(window->window(), kSaveTitle);
-    const FileDialogView shown = readFileDialog(dialog);
-    EXPECT_EQ(shown.fileName, L"Read.s19");
-    EXPECT_EQ(shown.firstFilter, L"Motorola Files (*.s19)");
-    EXPECT_FALSE(shown.readOnlyBoxShown);
-    EXPECT_TRUE(shown.resizable);
+    expectDialogAsDesigned(dialog, L"Read.s19");
     const std::filesystem::path saved = file("backup.s19");
     chooseFile(dialog, saved.wstring());
 
@@ -150,11 +155,7 @@ TEST_F(WindowOperationsTest, WriteProgramsTheFileThroughTheOpenDialog) {
     click(ControlId::BtnWrite);
 
     const HWND dialog = waitForDialog(window->window(), kOpenTitle);
-    const FileDialogView shown = readFileDialog(dialog);
-    EXPECT_EQ(shown.fileName, L"Write.s19");
-    EXPECT_EQ(shown.firstFilter, L"Motorola Files (*.s19)");
-    EXPECT_FALSE(shown.readOnlyBoxShown);
-    EXPECT_TRUE(shown.resizable);
+    expectDialogAsDesigned(dialog, L"Write.s19");
     chooseFile(dialog, firmware.wstring());
 
     ASSERT_TRUE(linesSoon(L"Writing Sector 1...", L"OK !"));

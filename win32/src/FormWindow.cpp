@@ -92,6 +92,9 @@ std::size_t indexOf(ControlId id) {
 }  // namespace
 
 FormWindow::FormWindow() {
+    // The progress bar's window class comes from the common controls.
+    const INITCOMMONCONTROLSEX commonControls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&commonControls);
     static const ATOM registered = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
