@@ -3,7 +3,6 @@
 
 #include <exception>
 #include <stdexcept>
-#include <vector>
 
 #include "FileDialog.h"
 #include "FormWindow.h"
