@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Utf16Name.h"
+#include "srec/Utf16Name.h"
 #include "srec/files/InputFile.h"
 
 namespace srec::files {

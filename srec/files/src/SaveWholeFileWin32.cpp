@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "SaveErrors.h"
-#include "Utf16Name.h"
+#include "srec/Utf16Name.h"
 #include "srec/files/SaveWholeFile.h"
 
 namespace srec::files {

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Utf16Name.h"
+#include "srec/Utf16Name.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
 namespace srec::files {
-
-namespace {
 
 std::string utf8NameOf(const std::wstring& name) {
     const int wideLength = static_cast<int>(name.size());
@@ -16,8 +14,6 @@ std::string utf8NameOf(const std::wstring& name) {
     WideCharToMultiByte(CP_UTF8, 0, name.data(), wideLength, converted.data(), length, nullptr, nullptr);
     return converted;
 }
-
-}  // namespace
 
 std::optional<std::wstring> utf16NameOf(const std::string& fileName) {
     if (fileName.empty()) {
