@@ -378,7 +378,7 @@ void Output::station(const StationState& state) {
         return;
     }
     if (state.state == "started") {
-        err_ << "station: waiting for boards; each one plugged in is flashed (Ctrl+C stops)\n";
+        err_ << "station: waiting for boards; each one plugged in is written (Ctrl+C stops)\n";
         if (!state.leftAlone.empty()) {
             err_ << "station: left alone, as they were attached before the start (--include-attached flashes "
                     "them):";
