@@ -22,11 +22,19 @@ constexpr std::string_view kSpace = " \t\r\n";
     throw SerialCounterError(ExitCode::FileError, message);
 }
 
+std::filesystem::path nameOf(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+[[noreturn]] void cannotOpen(const std::string& path) {
+    fileFault("Cannot open file " + path +
+              ": the serial number file must exist and hold the first number to give, such as 1");
+}
+
 std::string readCounterFile(const std::string& path) {
-    std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream file(nameOf(path), std::ios::binary);
     if (!file) {
-        fileFault("Cannot open file " + path +
-                  ": the serial number file must exist and hold the first number to give, such as 1");
+        cannotOpen(path);
     }
     std::string text(kLongestFile + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -55,8 +63,23 @@ std::uint64_t numberIn(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-std::uint64_t SerialCounter::peek() const {
+std::uint64_t SerialCounter::readNumber() const {
     return numberIn(path_, readCounterFile(path_));
+}
+
+std::uint64_t SerialCounter::peek() const {
+    // Under the lock too: on Windows a reader that holds the file open would make the replacement of
+    // another station's take fail.
+    std::error_code unknown;
+    if (!std::filesystem::exists(nameOf(path_), unknown)) {
+        cannotOpen(path_);  // before a lock file is made beside a file that is not there
+    }
+    try {
+        const FileLock lock(path_ + ".lock");
+        return readNumber();
+    } catch (const srec::FileError& error) {
+        fileFault(error.what());
+    }
 }
 
 void SerialCounter::checkFits(std::uint64_t number, const SerialNumber& layout) const {
@@ -76,7 +99,7 @@ void SerialCounter::checkFits(std::uint64_t number, const SerialNumber& layout) 
 std::uint64_t SerialCounter::take(const SerialNumber& layout) {
     try {
         const FileLock lock(path_ + ".lock");
-        const std::uint64_t number = peek();
+        const std::uint64_t number = readNumber();
         checkFits(number, layout);
         srec::saveWholeFile(path_, std::to_string(number + 1) + "\n");
         return number;

@@ -47,6 +47,9 @@ class SerialCounter {
     const std::string& path() const { return path_; }
 
   private:
+    // With the lock held.
+    std::uint64_t readNumber() const;
+
     std::string path_;
 };
 

@@ -29,8 +29,9 @@ namespace {
 
 StationLog::StationLog(const std::string& path) : path_(path) {
     const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-    HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Other stations may append to the same record, as on POSIX.
+    HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw srec::FileError("Cannot open file " + path + ": " +
                               std::system_category().message(static_cast<int>(GetLastError())));
