@@ -373,6 +373,24 @@ TEST_F(Station, TextModePrintsALinePerBoardWithItsNumber) {
     EXPECT_NE(run.out.find("station: 1 board(s) handled: 1 done, 0 failed"), std::string::npos) << run.out;
 }
 
+#ifndef _WIN32
+// /dev/full opens for appending, and every write to it fails: Linux's device without space.
+TEST_F(Station, ARecordThatCannotBeWrittenStopsTheStationAfterTheBoardUnderWay) {
+    const std::string file = firmware();
+    StationRun station({"station", file, "--log", "/dev/full"});
+    station.waitForStation("started");
+    bus.attach();
+    CliRun run = station.finish();
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.err.find("Cannot write file /dev/full"), std::string::npos) << run.err;
+    EXPECT_EQ(run.resultOf("0-1")["outcome"], "done");
+    const std::vector<Json> states = run.events("station");
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(states[1]["reason"], "error");
+    EXPECT_EQ(states[2]["handled"], 1);
+}
+#endif
+
 bool isErasing(const Json& event, const std::string& board) {
     return event["event"] == "progress" && event["board"] == board &&
            event["phase"].get<std::string>().starts_with("erasing");
