@@ -105,6 +105,10 @@ ExitCode Station::run() {
         }
     }
     const std::optional<Fault> stoppedBy = fault();
+    if (stoppedBy) {
+        output_.error(stoppedBy->message);
+        exitCode_ = worse(exitCode_, stoppedBy->exitCode);
+    }
     const char* reason = stoppedBy ? "error" : stop_.stop_requested() ? "signal" : "count";
     output_.station({"stopping", counts_, reason, {}, std::nullopt});
     while (!jobs_.empty()) {
@@ -114,10 +118,6 @@ ExitCode Station::run() {
         }
     }
     output_.endProgress();
-    if (stoppedBy) {
-        output_.error(stoppedBy->message);
-        exitCode_ = worse(exitCode_, stoppedBy->exitCode);
-    }
     output_.station({"ended", counts_, "", {}, exitCode_});
     output_.summary(outcomes_, exitCode_);
     return exitCode_;
@@ -131,8 +131,7 @@ std::optional<Station::Fault> Station::listAtStart(platform::WindowHandle window
     filter.dbcc_classguid = platform::kDfuDeviceInterfaceClass;
     if (platform::RegisterDeviceNotificationA(window, &filter, platform::DEVICE_NOTIFY_WINDOW_HANDLE) == 0) {
         return Fault{ExitCode::OperationFailed,
-                     "cannot wait for boards: the device notifications refused "
-                     "the station's window"};
+                     "cannot wait for boards: the device notifications refused the station's window"};
     }
     AttachedBoards::Changes attached;
     {
