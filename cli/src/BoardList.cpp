@@ -36,10 +36,10 @@ std::string vendorText(std::uint16_t vendorId) {
 
 }  // namespace
 
-BoardListing listBoards() {
+BoardListing listBoards(std::uintptr_t window, std::uint32_t message) {
     BoardListing listing;
     std::uint32_t count = 0;
-    if (dfu::Result result = dfu::enumGetNbDevices(count, 0, 0); !result) {
+    if (dfu::Result result = dfu::enumGetNbDevices(count, window, message); !result) {
         listing.failure = result;
         return listing;
     }
