@@ -13,7 +13,7 @@
 
 #include "AttachedBoards.h"
 #include "BoardJob.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "Output.h"
 #include "SerialCounter.h"
 #include "StationInbox.h"
@@ -25,7 +25,7 @@ namespace cli {
 
 // What the station does with each board (vondrel-cli station).
 struct StationSettings {
-    ImageFileRequest image;
+    ImageRequest image;
     // The write on each board: sectors, verify, force and the serial number's layout.
     JobRequest job;
     std::string serialFile;            // with job.serial
