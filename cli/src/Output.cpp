@@ -40,10 +40,12 @@ Json sectorsJson(const SectorMap& map) {
 }
 
 Json resultJson(const BoardResult& result) {
+    // The calls that the board's own device made, by C name; listing the boards is no board's.
     Json requests = Json::object();
-    for (int call = 0; call < dfu::kCallCount; ++call) {
-        requests[dfu::nameOf(static_cast<dfu::Call>(call))] =
-            result.requests.at(static_cast<std::size_t>(call));
+    for (const qv8dfu::FunctionEntry& entry : qv8dfu::kFunctions) {
+        if (entry.kind != qv8dfu::FunctionKind::DeviceList) {
+            requests[entry.name] = result.requests.at(static_cast<std::size_t>(entry.function));
+        }
     }
     Json json{{"event", "result"},
               {"board", result.board},
