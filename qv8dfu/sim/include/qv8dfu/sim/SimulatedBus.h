@@ -39,7 +39,7 @@ struct DeviceSpec {
     // Bytes written into the device memory after the default firmware image has been laid out (which
     // holds the DeviceInfoBlock at 0xEFF3 and the two strings it points at): fixtures with other
     // blocks, strings or contents.
-    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> memoryPatches;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> memoryPatches{};
     // The bwPollTimeout that the device reports while it erases a sector and while it programs a block.
     std::uint32_t erasePollTimeoutMs = 0;
     std::uint32_t programPollTimeoutMs = 0;
