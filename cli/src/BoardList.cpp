@@ -2,13 +2,11 @@
 #include "BoardList.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "device/LoaderFacts.h"
 #include "dfu/Device.h"
-#include "uQV8DFU.h"
 
 namespace cli {
 namespace {
@@ -26,12 +24,6 @@ std::string stringOf(std::uint32_t index, std::uint8_t stringIndex) {
         return {};
     }
     return {text.data(), strnlen(text.data(), text.size())};
-}
-
-std::string vendorText(std::uint16_t vendorId) {
-    char text[sizeof "(VID=FFFFh)"];
-    std::snprintf(text, sizeof text, "(VID=%04Xh)", static_cast<unsigned>(vendorId));
-    return text;
 }
 
 }  // namespace
@@ -54,7 +46,7 @@ BoardListing listBoards(std::uintptr_t window, std::uint32_t message) {
             continue;
         }
         std::array<char, kTextBufferLength> path{};
-        if (QVDFU_GetPortPath(index, path.data(), static_cast<std::uint32_t>(path.size())) != QVDFU_SUCCESS) {
+        if (!dfu::getPortPath(index, path)) {
             continue;
         }
         listing.boards.push_back(Board{index, path.data(), stringOf(index, descriptor.iSerialNumber),
@@ -113,7 +105,7 @@ std::string describeBoards(const std::vector<Board>& boards) {
     std::string text;
     for (const Board& board : boards) {
         text += "  " + board.portPath + "  serial " + (board.serial.empty() ? "-" : board.serial) + "  " +
-                board.product + " " + vendorText(board.vendorId) + "\n";
+                dfu::productWithVendorId(board.product, board.vendorId) + "\n";
     }
     return text;
 }

@@ -45,10 +45,11 @@ Json sectorsJson(const device::SectorMap& map) {
 }  // namespace
 
 Json resultJson(const BoardResult& result) {
+    // The calls that the board's own device made, by C name, every function of the library present (the
+    // listing functions, which are no board's, stay 0) so that scripts find the keys they always found.
     Json requests = Json::object();
-    for (int call = 0; call < dfu::kCallCount; ++call) {
-        requests[dfu::nameOf(static_cast<dfu::Call>(call))] =
-            result.requests.at(static_cast<std::size_t>(call));
+    for (const qv8dfu::FunctionEntry& entry : qv8dfu::kFunctions) {
+        requests[entry.name] = result.requests.at(static_cast<std::size_t>(entry.function));
     }
     Json json{{"event", "result"},
               {"board", result.board},

@@ -53,7 +53,7 @@ TEST_P(Guards, RefuseBeforeAnyEraseUnlessForced) {
     EXPECT_EQ(result["outcome"], c.outcome);
     std::string said = result["message"].get<std::string>();
     for (const Json& warning : run.events("warning")) {
-        said += "\n" + warning["message"].get<std::string>();
+        said += '\n' + warning["message"].get<std::string>();
     }
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(downloadCount() > 0, c.writes);

@@ -30,7 +30,7 @@ inline std::string sRecord(int type, std::uint32_t address, int addressBytes,
                            const std::vector<std::uint8_t>& data = {}) {
     const auto count = static_cast<unsigned>(addressBytes + static_cast<int>(data.size()) + 1);
     unsigned sum = count;
-    std::string text = "S" + std::to_string(type) + hexByte(count);
+    std::string text = 'S' + std::to_string(type) + hexByte(count);
     for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8) {
         const unsigned byte = (address >> shift) & 0xFFu;
         sum += byte;
@@ -47,7 +47,7 @@ inline std::string sRecord(int type, std::uint32_t address, int addressBytes,
 inline std::string hexRecord(unsigned type, std::uint16_t offset,
                              const std::vector<std::uint8_t>& data = {}) {
     unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8u) + (offset & 0xFFu) + type;
-    std::string text = ":" + hexByte(static_cast<unsigned>(data.size())) + hexByte(offset >> 8u) +
+    std::string text = ':' + hexByte(static_cast<unsigned>(data.size())) + hexByte(offset >> 8u) +
                        hexByte(offset) + hexByte(type);
     for (const std::uint8_t byte : data) {
         sum += byte;
