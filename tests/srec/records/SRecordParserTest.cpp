@@ -130,7 +130,7 @@ TEST(SRecordLayout, AddressBytesByTypeAndTheRestIsDataButTheChecksum) {
         {4, 5, std::nullopt},
     };
     for (const LayoutCase& layoutCase : cases) {
-        SCOPED_TRACE("S" + std::to_string(layoutCase.type) + " count " + std::to_string(layoutCase.count));
+        SCOPED_TRACE('S' + std::to_string(layoutCase.type) + " count " + std::to_string(layoutCase.count));
         const std::optional<SRecordLayout> layout = layoutOf(layoutCase.type, layoutCase.count);
         ASSERT_EQ(layout.has_value(), layoutCase.addressBytes.has_value());
         if (layout) {
