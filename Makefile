@@ -2,8 +2,9 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 # `make run` needs only the run packages and builds only the program and its libraries; `make test`
 # installs and builds everything. `make package` builds the Debian packages in their own folder.
-# `make windows` cross-builds for Windows into $(WINDOWS_BUILD)/vondrel-windows; `make windows-test`
-# runs the Windows tests under Wine.
+# `make windows` cross-builds for Windows into $(WINDOWS_BUILD)/vondrel-windows and makes the setup
+# program $(WINDOWS_BUILD)/vondrel-setup-VERSION.exe; `make windows-test` runs the Windows tests under
+# Wine (the window's on a virtual X server).
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=

@@ -25,9 +25,10 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 # The DLLs that come with every Windows (10 and later) and that the folder therefore does not carry:
-# the C library (msvcrt), the kernel, windows and messages, the shell, the device setup calls and WinUSB.
+# the C library (msvcrt), the kernel, windows and messages, the shell, the device setup calls and WinUSB,
+# and for the window the common controls, the common dialogs and the drawing calls.
 set(VONDREL_WINDOWS_SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll setupapi.dll
-  cfgmgr32.dll winusb.dll)
+  cfgmgr32.dll winusb.dll comctl32.dll comdlg32.dll gdi32.dll)
 
 # GoogleTest, built for Windows from the sources of Debian's googletest package; its targets take the
 # names that find_package(GTest) gives on Linux.

@@ -144,6 +144,15 @@ void BoardJob::write(const std::vector<device::SectorRange>& sectors) {
     if (!check.refusal.empty()) {
         throw Stop{ExitCode::OperationFailed, "refused", "nothing written: " + check.refusal};
     }
+    if (const std::string problem =
+            request_.serial ? placementProblem(*request_.serial, sectors, nullptr) : "";
+        !problem.empty()) {
+        if (!request_.force) {
+            throw Stop{ExitCode::OperationFailed, "refused",
+                       "nothing written: " + problem + " (--force writes anyway)"};
+        }
+        output_.warning(board_.name(), problem + " (written anyway: --force)");
+    }
     flash::WritePlan plan = flash::planWrite(sectors, request_.image->bytes);
     if (request_.dryRun) {
         result_.outcome = "planned";
@@ -244,7 +253,9 @@ void BoardJob::readBack(std::span<const device::SectorRange> sectors, const std:
 }
 
 void BoardJob::openBoard() {
-    if (!session_.open(board_.deviceIndex)) {
+    const bool opened = request_.locator != nullptr ? request_.locator->open(board_, session_)
+                                                    : session_.open(board_.deviceIndex);
+    if (!opened) {
         fail("opening the board");
     }
 }

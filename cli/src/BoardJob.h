@@ -11,16 +11,30 @@
 #include "BoardList.h"
 #include "BoardReporter.h"
 #include "BoardResult.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "Output.h"
 #include "RequestStats.h"
 #include "SectorChoice.h"
+#include "SerialNumber.h"
 #include "device/DeviceInformation.h"
 #include "device/DeviceSession.h"
 #include "flash/Flasher.h"
 #include "platform/Clock.h"
 
 namespace cli {
+
+// Where a job finds its board's device when boards come and go while it runs (the station): a new
+// listing of the devices renumbers them, so the board is looked up and opened under the locator's
+// guard, which keeps listings out meanwhile.
+class BoardLocator {
+  public:
+    // Opens the board on the session. False when that failed (told to the session's events, as a
+    // failed open is) or the board has gone.
+    virtual bool open(const Board& board, device::DeviceSession& session) const = 0;
+
+  protected:
+    ~BoardLocator() = default;
+};
 
 // What to do on each board.
 struct JobRequest {
@@ -31,6 +45,10 @@ struct JobRequest {
     bool verifyAfterWrite = true;
     bool dryRun = false;
     bool force = false;
+    // The station's: the number in the image (write refuses a board whose written sectors do not
+    // hold it, unless forced), and where to find the board (nothing: by its device index).
+    std::optional<SerialNumber> serial;
+    const BoardLocator* locator = nullptr;
 };
 
 // One command on one board, on the thread that calls run(): its own open device, and the engine's

@@ -2,14 +2,12 @@
 #include "BoardList.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "PrintableText.h"
 #include "device/LoaderFacts.h"
 #include "dfu/Device.h"
-#include "uQV8DFU.h"
 
 namespace cli {
 namespace {
@@ -29,18 +27,12 @@ std::string stringOf(std::uint32_t index, std::uint8_t stringIndex) {
     return {text.data(), strnlen(text.data(), text.size())};
 }
 
-std::string vendorText(std::uint16_t vendorId) {
-    char text[sizeof "(VID=FFFFh)"];
-    std::snprintf(text, sizeof text, "(VID=%04Xh)", static_cast<unsigned>(vendorId));
-    return text;
-}
-
 }  // namespace
 
-BoardListing listBoards() {
+BoardListing listBoards(std::uintptr_t window, std::uint32_t message) {
     BoardListing listing;
     std::uint32_t count = 0;
-    if (dfu::Result result = dfu::enumGetNbDevices(count, 0, 0); !result) {
+    if (dfu::Result result = dfu::enumGetNbDevices(count, window, message); !result) {
         listing.failure = result;
         return listing;
     }
@@ -55,7 +47,7 @@ BoardListing listBoards() {
             continue;
         }
         std::array<char, kTextBufferLength> path{};
-        if (QVDFU_GetPortPath(index, path.data(), static_cast<std::uint32_t>(path.size())) != QVDFU_SUCCESS) {
+        if (!dfu::getPortPath(index, path)) {
             continue;
         }
         listing.boards.push_back(Board{index, path.data(), stringOf(index, descriptor.iSerialNumber),
@@ -114,7 +106,7 @@ std::string describeBoards(const std::vector<Board>& boards) {
     std::string text;
     for (const Board& board : boards) {
         text += "  " + board.portPath + "  serial " + (board.serial.empty() ? "-" : printable(board.serial)) +
-                "  " + printable(board.product) + " " + vendorText(board.vendorId) + "\n";
+                "  " + dfu::productWithVendorId(printable(board.product), board.vendorId) + "\n";
     }
     return text;
 }

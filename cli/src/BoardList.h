@@ -23,11 +23,12 @@ struct Board {
 };
 
 // The attached loaders (USB product ID DF11h, as the window lists them), or the failed library call.
+// A window and message (the station's) are told from now on when the set of devices changes.
 struct BoardListing {
     std::vector<Board> boards;
     std::optional<dfu::Result> failure;
 };
-BoardListing listBoards();
+BoardListing listBoards(std::uintptr_t window = 0, std::uint32_t message = 0);
 
 // The boards that the command runs on: each -d selector names one board by its port path or its serial
 // number; --all takes every board; with neither there must be exactly one board.

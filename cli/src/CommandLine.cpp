@@ -111,6 +111,31 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     addBoardOptions(*erase, options, true);
     addSectorOption(*erase, options, true);
     app.add_subcommand("doctor", "Why a board is not usable, and the fix");
+    CLI::App* station = app.add_subcommand(
+        "station", "Waits for boards and writes the file on each one plugged in, in parallel");
+    addSectorOption(*station, options, false);
+    station->add_option("FILE", options.file, "The image file")->required();
+    station->add_option("--base", options.base, "The address of a .bin file's first byte");
+    station->add_option("--count", options.count, "End after N boards (any outcome); default: until stopped")
+        ->check(CLI::PositiveNumber);
+    station->add_flag("--include-attached", options.includeAttached,
+                      "Write the boards attached at the start too (once each)");
+    CLI::Option* serial =
+        station->add_option("--serial", options.serial,
+                            "Write each board's serial number: ADDRESS:FORMAT, FORMAT le16, be16, le32, "
+                            "be32 or ascii:N");
+    CLI::Option* serialFile =
+        station->add_option("--serial-file", options.serialFile, "The file that holds the next serial number")
+            ->check(notBlank("the name of the serial number file"));
+    serial->needs(serialFile);
+    serialFile->needs(serial);
+    station->add_option("--log", options.logPath, "Append one JSON line per board to this file")
+        ->check(notBlank("the name of the record file"));
+    station->add_flag("--no-verify", options.noVerify, "Do not read the sectors back after writing");
+    station->add_flag(
+        "--force", options.force,
+        "Write despite the guards of write, and start although the serial number's place is not "
+        "blank or not written");
 
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
@@ -127,8 +152,9 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
             return command->get_name() == word;
         });
         if (unknownCommand) {
-            throw UsageError{"unknown command '" + std::string(word) +
-                             "'; the commands are list, info, read, write, verify, erase and doctor"};
+            throw UsageError{
+                "unknown command '" + std::string(word) +
+                "'; the commands are list, info, read, write, verify, erase, doctor and station"};
         }
         throw UsageError{error.what()};
     }

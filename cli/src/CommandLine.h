@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -11,7 +12,7 @@ namespace cli {
 
 // The command line as the user gave it.
 struct Options {
-    std::string command;  // "list", "info", "read", "write", "verify", "erase" or "doctor"
+    std::string command;  // "list", "info", "read", "write", "verify", "erase", "doctor" or "station"
     bool json = false;
     bool quiet = false;
     std::string simulator;
@@ -24,6 +25,12 @@ struct Options {
     bool noVerify = false;
     bool dryRun = false;
     bool force = false;
+    // station
+    std::size_t count = 0;  // 0: until stopped
+    bool includeAttached = false;
+    std::string serial;
+    std::string serialFile;
+    std::string logPath;
 };
 
 // A command line that names things this program cannot take.

@@ -9,7 +9,7 @@
 namespace cli {
 
 // A result code of the device library as the command line explains it: the code's name, what it means
-// (the header's table) and what the user can do.
+// and what the user can do, as the library describes it (QVDFU_GetErrorName, ...).
 struct LibraryCode {
     std::uint32_t code;
     const char* name;
@@ -17,7 +17,7 @@ struct LibraryCode {
     const char* remedy;
 };
 
-// The entry of a code; an unknown code gets a generic entry that still carries the number.
+// The library's description of a code; an unknown code gets the library's generic one, with the number.
 LibraryCode describeCode(std::uint32_t code);
 
 // The code as eight upper-case hex digits and "h": "12340008h".

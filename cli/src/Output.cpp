@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "Hex.h"
 #include "LibraryCodes.h"
 #include "PrintableText.h"
+#include "ResultJson.h"
 
 namespace cli {
 namespace {
@@ -42,11 +44,14 @@ Json sectorsJson(const device::SectorMap& map) {
     return sectors;
 }
 
+}  // namespace
+
 Json resultJson(const BoardResult& result) {
+    // The calls that the board's own device made, by C name, every function of the library present (the
+    // listing functions, which are no board's, stay 0) so that scripts find the keys they always found.
     Json requests = Json::object();
-    for (int call = 0; call < dfu::kCallCount; ++call) {
-        requests[dfu::nameOf(static_cast<dfu::Call>(call))] =
-            result.requests.at(static_cast<std::size_t>(call));
+    for (const qv8dfu::FunctionEntry& entry : qv8dfu::kFunctions) {
+        requests[entry.name] = result.requests.at(static_cast<std::size_t>(entry.function));
     }
     Json json{{"event", "result"},
               {"board", result.board},
@@ -99,8 +104,6 @@ Json resultJson(const BoardResult& result) {
     }
     return json;
 }
-
-}  // namespace
 
 Output::Output(std::ostream& out, std::ostream& err, OutputMode mode) : out_(out), err_(err), mode_(mode) {}
 
@@ -212,7 +215,7 @@ void Output::beginProgress(const std::vector<std::string>& boards) {
     std::lock_guard lock(mutex_);
     slots_.clear();
     for (const std::string& board : boards) {
-        slots_.push_back(Slot{board, "starting", 0, 0, {}});
+        slots_.push_back(Slot{board, "starting", 0, 0, {}, {}, true});
     }
     if (showsProgressLines() && !redraw_.joinable()) {
         stopping_ = false;
@@ -259,15 +262,25 @@ void Output::redrawLocked() {
     if (linesDrawn_ > 0) {
         err_ << "\x1b[" << linesDrawn_ << "A";
     }
+    // Lines of boards that have ended since the last redraw are cleared below the new ones.
+    err_ << "\r\x1b[J";
+    linesDrawn_ = 0;
     for (const Slot& slot : slots_) {
-        err_ << "\r\x1b[K" << slot.board << "  " << slot.phase;
+        if (!slot.active) {
+            continue;
+        }
+        err_ << slot.board << (slot.note.empty() ? "" : "  " + slot.note) << "  " << slot.phase;
         if (slot.total > 0) {
             err_ << ' ' << slot.done * 100 / slot.total << '%';
         }
         err_ << '\n';
+        ++linesDrawn_;
+    }
+    if (!footer_.empty()) {
+        err_ << footer_ << '\n';
+        ++linesDrawn_;
     }
     err_ << std::flush;
-    linesDrawn_ = slots_.size();
 }
 
 void Output::endProgress() {
@@ -348,6 +361,123 @@ void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode,
         text += line;
     }
     writeOutLocked(text);
+}
+
+void Output::summary(const std::map<std::string, int>& outcomes, ExitCode exitCode) {
+    std::lock_guard lock(mutex_);
+    if (mode_.json) {
+        int boards = 0;
+        for (const auto& [outcome, count] : outcomes) {
+            boards += count;
+        }
+        jsonSummaryLocked(static_cast<std::size_t>(boards), outcomes, exitCode);
+    }
+}
+
+std::size_t Output::addProgressSlot(const std::string& board) {
+    std::lock_guard lock(mutex_);
+    auto free = std::ranges::find(slots_, false, &Slot::active);
+    if (free == slots_.end()) {
+        free = slots_.insert(free, Slot{});
+    }
+    *free = Slot{board, "arrived", 0, 0, {}, {}, true};
+    return static_cast<std::size_t>(free - slots_.begin());
+}
+
+void Output::setProgressNote(std::size_t slot, const std::string& note) {
+    std::lock_guard lock(mutex_);
+    slots_.at(slot).note = note;
+}
+
+void Output::removeProgressSlot(std::size_t slot) {
+    std::lock_guard lock(mutex_);
+    slots_.at(slot).active = false;
+}
+
+void Output::setProgressFooter(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    footer_ = text;
+}
+
+void Output::boardEvent(const char* event, const Board& board) {
+    std::lock_guard lock(mutex_);
+    if (mode_.json) {
+        jsonLine(jsonText(Json{{"event", event},
+                               {"board", board.name()},
+                               {"port_path", board.portPath},
+                               {"serial", board.serial}}));
+    }
+}
+
+void Output::boardArrived(const Board& board) {
+    boardEvent("arrived", board);
+}
+
+void Output::boardLeft(const Board& board) {
+    boardEvent("left", board);
+}
+
+void Output::station(const StationState& state) {
+    std::lock_guard lock(mutex_);
+    if (mode_.json) {
+        Json json{{"event", "station"},
+                  {"state", state.state},
+                  {"handled", state.counts.handled},
+                  {"done", state.counts.done},
+                  {"failed", state.counts.failed},
+                  {"under_way", state.counts.underWay}};
+        if (state.state == "started") {
+            json["left_alone"] = state.leftAlone;
+        }
+        if (!state.reason.empty()) {
+            json["reason"] = state.reason;
+        }
+        if (state.exitCode) {
+            json["exit_code"] = exitStatus(*state.exitCode);
+        }
+        jsonLine(jsonText(json));
+        return;
+    }
+    if (mode_.quiet) {
+        return;
+    }
+    if (state.state == "started") {
+        err_ << "station: waiting for boards; each one plugged in is written (Ctrl+C stops)\n";
+        if (!state.leftAlone.empty()) {
+            err_ << "station: left alone, as they were attached before the start (--include-attached flashes "
+                    "them):";
+            for (const std::string& board : state.leftAlone) {
+                err_ << ' ' << board;
+            }
+            err_ << '\n';
+        }
+    } else if (state.state == "stopping") {
+        err_ << "station: stopping (" << state.reason << "); " << state.counts.underWay
+             << " board(s) under way finish first\n";
+    } else {
+        writeOutLocked("station: " + std::to_string(state.counts.handled) +
+                       " board(s) handled: " + std::to_string(state.counts.done) + " done, " +
+                       std::to_string(state.counts.failed) + " failed\n");
+    }
+    err_ << std::flush;
+    linesDrawn_ = 0;
+}
+
+void Output::stationResult(const BoardResult& result, const std::string& recordLine,
+                           const std::string& serial) {
+    std::lock_guard lock(mutex_);
+    if (mode_.json) {
+        jsonLine(recordLine);
+        return;
+    }
+    if (result.exitCode != ExitCode::Done) {
+        err_ << "vondrel-cli: " << result.board << ": " << result.message << '\n' << std::flush;
+    }
+    if (!mode_.quiet) {
+        writeOutLocked(result.board + "  " + result.outcome + (serial.empty() ? "" : "  serial " + serial) +
+                       "  " + fixed(result.seconds, 2) + " s\n");
+    }
+    linesDrawn_ = 0;
 }
 
 }  // namespace cli

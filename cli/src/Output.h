@@ -18,6 +18,23 @@
 
 namespace cli {
 
+// The station's running count of boards.
+struct StationCounts {
+    std::size_t handled = 0;
+    std::size_t done = 0;
+    std::size_t failed = 0;  // every other outcome
+    std::size_t underWay = 0;
+};
+
+// A change of the station's state.
+struct StationState {
+    std::string state;  // "started", "stopping", "ended"
+    StationCounts counts;
+    std::string reason;                  // stopping: "count", "signal" or "error"
+    std::vector<std::string> leftAlone;  // started: boards attached before the start, not flashed
+    std::optional<ExitCode> exitCode;    // ended
+};
+
 // How the program writes: JSON lines on standard output, or text; progress on standard error only when
 // it is a terminal and neither --quiet nor --json is given.
 struct OutputMode {
@@ -61,12 +78,29 @@ class Output {
     void summary(const std::vector<BoardResult>& results, ExitCode exitCode, bool table);
     // The summary event of list: how many boards it listed.
     void listSummary(std::size_t boards, ExitCode exitCode);
+    // The summary event of boards counted by outcome as they ended (the station); nothing in text.
+    void summary(const std::map<std::string, int>& outcomes, ExitCode exitCode);
     // One check of doctor: what was checked, whether it is fine, what was found and the fix.
     void check(const std::string& name, bool ok, const std::string& detail, const std::string& fix);
 
     // How the output's own fate counts in the exit status: FileError when standard output could not be
     // written, Done when it could or when its reader merely went away (as `| head` does).
     ExitCode failureCode();
+
+    // The station, where boards come and go while the progress is shown. A board under way has a
+    // progress slot from its arrival to the end of its job; its note (its serial number) follows the
+    // board on its line, and the footer (the running count) follows the boards' lines.
+    std::size_t addProgressSlot(const std::string& board);
+    void setProgressNote(std::size_t slot, const std::string& note);
+    void removeProgressSlot(std::size_t slot);
+    void setProgressFooter(const std::string& text);
+    // A board plugged in or out while the station runs.
+    void boardArrived(const Board& board);
+    void boardLeft(const Board& board);
+    void station(const StationState& state);
+    // A board that the station has handled: its record line as the result event (JSON), or a line with
+    // its outcome and serial number (text), and its failure on standard error.
+    void stationResult(const BoardResult& result, const std::string& recordLine, const std::string& serial);
 
   private:
     struct Slot {
@@ -75,6 +109,8 @@ class Output {
         std::uint64_t done = 0;
         std::uint64_t total = 0;
         std::chrono::steady_clock::time_point lastEvent{};
+        std::string note;
+        bool active = true;
     };
     bool showsProgressLines() const { return mode_.terminal && !mode_.quiet && !mode_.json; }
     // Writes to standard output, and notes and says once when that fails.
@@ -83,6 +119,7 @@ class Output {
     void errorLocked(const std::string& text, const char* followingLine);
     void jsonLine(const std::string& line);
     void jsonSummaryLocked(std::size_t boards, const std::map<std::string, int>& outcomes, ExitCode exitCode);
+    void boardEvent(const char* event, const Board& board);
     void redrawLocked();
     void redrawLoop();
 
@@ -93,6 +130,7 @@ class Output {
     std::vector<Slot> slots_;
     std::string summaryError_;
     std::optional<int> outFailure_;  // the error number of the write to standard output that failed
+    std::string footer_;
     std::size_t linesDrawn_ = 0;
     bool stopping_ = false;
     std::condition_variable wake_;

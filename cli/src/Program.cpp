@@ -11,10 +11,11 @@
 #include "BoardList.h"
 #include "CommandLine.h"
 #include "Doctor.h"
-#include "ImageFile.h"
+#include "ImageRequest.h"
 #include "LibraryCodes.h"
 #include "Output.h"
 #include "OutputFileCheck.h"
+#include "Station.h"
 #include "cli/ExitCode.h"
 #include "cli/ProcessEnvironment.h"
 
@@ -155,7 +156,46 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
         output.summary({}, ExitCode::FileError, false);
         return ExitCode::FileError;
     }
+    if (image) {
+        if (std::optional<std::string> warning = srec::overwriteWarning(*image)) {
+            output.warning("", *warning);
+        }
+    }
     return runOnBoards(request, options, output, environment);
+}
+
+ExitCode runStation(const Options& options, Output& output, const ProgramEnvironment& environment) {
+    StationSettings settings;
+    settings.image = {options.file, baseOf(options)};
+    settings.job.command = Command::Write;
+    settings.job.sectors = sectorChoiceOf(options);
+    settings.job.verifyAfterWrite = !options.noVerify;
+    settings.job.force = options.force;
+    if (!options.serial.empty()) {
+        settings.job.serial = SerialNumber::parse(options.serial);
+        if (!settings.job.serial) {
+            throw UsageError{
+                "--serial takes ADDRESS:FORMAT (ADDRESS such as 0xE100 or 57600, FORMAT le16, be16, "
+                "le32, be32 or ascii:N with N from 1 to 20, all within the 64 KB address space), "
+                "not '" +
+                options.serial + "'"};
+        }
+    }
+    settings.serialFile = options.serialFile;
+    settings.logPath = options.logPath;
+    if (options.count > 0) {
+        settings.count = options.count;
+    }
+    settings.includeAttached = options.includeAttached;
+    // The first signal ends the waiting; the second aborts the boards under way instead of the program.
+    std::stop_token stop;
+    std::stop_token abort;
+    if (environment.signals != nullptr) {
+        environment.signals->setSecond(StopSignals::Second::Aborts);
+        stop = environment.signals->stopToken();
+        abort = environment.signals->abortToken();
+    }
+    return Station(std::move(settings), output, environment.clock, stop, abort).run();
 }
 
 ExitCode runCommand(const Options& options, Output& output, const ProgramEnvironment& environment) {
@@ -164,6 +204,9 @@ ExitCode runCommand(const Options& options, Output& output, const ProgramEnviron
     }
     if (options.command == "doctor") {
         return runDoctor(output, systemProbe());
+    }
+    if (options.command == "station") {
+        return runStation(options, output, environment);
     }
     for (Command command : {Command::Info, Command::Read, Command::Write, Command::Verify, Command::Erase}) {
         if (options.command == commandName(command)) {

@@ -22,7 +22,10 @@ std::chrono::nanoseconds percentile(const std::vector<std::chrono::nanoseconds>&
 void RequestStats::requestDone(const dfu::Result& result, std::chrono::nanoseconds roundTrip,
                                const DfuStatus* status) {
     ++counts_.at(static_cast<std::size_t>(result.call));
-    roundTrips_.push_back(roundTrip);
+    // A look at what the library has seen of the device asks the device nothing: no round trip.
+    if (qv8dfu::kindOf(result.call) != qv8dfu::FunctionKind::Watch) {
+        roundTrips_.push_back(roundTrip);
+    }
     if (!result) {
         lastFailure_ = result;
     }

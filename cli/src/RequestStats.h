@@ -19,8 +19,9 @@ struct RoundTrips {
     double maxMs = 0;
 };
 
-// What one board's requests cost: how many of each call, their round trips, the busy times that the
-// loader announced (bwPollTimeout) and the last failed call. One per board, used from its thread only.
+// What one board's requests cost: how many of each call, the round trips of the calls that reach the
+// board, the busy times that the loader announced (bwPollTimeout) and the last failed call. One per board,
+// used from its thread only.
 class RequestStats final : public dfu::RequestObserver {
   public:
     void requestDone(const dfu::Result& result, std::chrono::nanoseconds roundTrip,

@@ -10,7 +10,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "srec/UnfinishedSaves.h"
+#include "srec/files/UnfinishedSaves.h"
 #endif
 
 namespace cli {
@@ -31,26 +31,19 @@ void StopSignals::requested(int signal) {
     }
 #ifndef _WIN32
     // At once, but without leaving the temporary file of a save under way beside its target.
-    srec::abandonUnfinishedSaves();
+    srec::files::abandonUnfinishedSaves();
 #endif
     std::_Exit(exitStatusOfSignal(first_.load()));
 }
 
 #ifdef _WIN32
 
-// The console's handler: a class of its own, so that it may make the requests of StopSignals.
-struct ConsoleEvents {
-    static BOOL WINAPI onEvent(DWORD event);
-};
-
 namespace {
 
 StopSignals* installed = nullptr;
 
-}  // namespace
-
 // Windows runs the handler on a thread of its own, where a stop request may be made.
-BOOL WINAPI ConsoleEvents::onEvent(DWORD event) {
+BOOL WINAPI onConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
             installed->requested(SIGINT);
@@ -66,13 +59,15 @@ BOOL WINAPI ConsoleEvents::onEvent(DWORD event) {
     }
 }
 
+}  // namespace
+
 StopSignals::StopSignals(Second second) : second_(second) {
     installed = this;
-    SetConsoleCtrlHandler(ConsoleEvents::onEvent, TRUE);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 StopSignals::~StopSignals() {
-    SetConsoleCtrlHandler(ConsoleEvents::onEvent, FALSE);
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     installed = nullptr;
 }
 

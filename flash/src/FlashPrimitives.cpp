@@ -22,17 +22,11 @@ std::uint16_t eraseBlockNumber(std::uint8_t sector) {
 }
 
 bool FlashPrimitives::EraseSector(std::uint8_t sector) {
-    if (!session_.isOpen() || !session_.check(StatusCheck::Idle)) {
+    if (!session_.isOpen()) {
         return false;
     }
-    if (!session_.dnload(vondrel::kEraseUnlockKey, eraseBlockNumber(sector))) {
-        return false;
-    }
-    std::optional<DfuStatus> busy = session_.check(StatusCheck::DownloadBusy);
-    if (!busy) {
-        return false;
-    }
-    std::optional<std::uint32_t> wait = announcedWait(*busy, kEraseWaitLimitMs);
+    std::optional<std::uint32_t> wait =
+        download(vondrel::kEraseUnlockKey, eraseBlockNumber(sector), StatusCheck::Idle, kEraseWaitLimitMs);
     if (!wait) {
         return false;
     }
@@ -61,17 +55,9 @@ bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address, Rea
     if (!session_.isOpen()) {
         return false;
     }
-    if (readiness == Readiness::Check && !session_.check(StatusCheck::IdleOrDownloadIdle)) {
-        return false;
-    }
-    if (!session_.dnload(data, address)) {
-        return false;
-    }
-    std::optional<DfuStatus> busy = session_.check(StatusCheck::DownloadBusy);
-    if (!busy) {
-        return false;
-    }
-    std::optional<std::uint32_t> wait = announcedWait(*busy, kProgramWaitLimitMs);
+    const auto before =
+        readiness == Readiness::Check ? std::optional(StatusCheck::IdleOrDownloadIdle) : std::nullopt;
+    std::optional<std::uint32_t> wait = download(data, address, before, kProgramWaitLimitMs);
     if (!wait) {
         return false;
     }
@@ -79,13 +65,26 @@ bool FlashPrimitives::ProgramBlock(const Block& data, std::uint16_t address, Rea
     return session_.check(StatusCheck::DownloadIdle).has_value();
 }
 
-std::optional<std::uint32_t> FlashPrimitives::announcedWait(const DfuStatus& busy, std::uint32_t limitMs) {
-    std::uint32_t wait = QVDFU_PollTimeout(&busy);
-    if (wait <= limitMs) {
-        return wait;
+std::optional<std::uint32_t> FlashPrimitives::download(std::span<const std::uint8_t> data,
+                                                       std::uint16_t blockNumber,
+                                                       std::optional<device::StatusCheck> before,
+                                                       std::uint32_t waitLimitMs) {
+    if (before && !session_.check(*before)) {
+        return std::nullopt;
     }
-    session_.fail(device::UnreasonableWait{wait, limitMs});
-    return std::nullopt;
+    if (!session_.dnload(data, blockNumber)) {
+        return std::nullopt;
+    }
+    std::optional<DfuStatus> busy = session_.check(StatusCheck::DownloadBusy);
+    if (!busy) {
+        return std::nullopt;
+    }
+    std::uint32_t wait = QVDFU_PollTimeout(&*busy);
+    if (wait > waitLimitMs) {
+        session_.fail(device::UnreasonableWait{wait, waitLimitMs});
+        return std::nullopt;
+    }
+    return wait;
 }
 
 void FlashPrimitives::waitInSteps(std::uint32_t milliseconds) {

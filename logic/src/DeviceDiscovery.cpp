@@ -2,7 +2,6 @@
 #include "logic/DeviceDiscovery.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "device/LoaderFacts.h"
@@ -15,12 +14,6 @@ namespace {
 
 // The product string's buffer: the longest USB string descriptor (126 characters) fits.
 constexpr std::size_t kProductBufferLength = 255;
-
-std::string rowText(const std::string& product, std::uint16_t vendorId) {
-    char vendor[sizeof " (VID=FFFFh)"];
-    std::snprintf(vendor, sizeof vendor, " (VID=%04Xh)", static_cast<unsigned>(vendorId));
-    return product + vendor;
-}
 
 }  // namespace
 
@@ -80,9 +73,10 @@ void DeviceDiscovery::RefreshDeviceList() {
         // previous device's; the text never reaches past the buffer, terminated or not.
         std::array<char, kProductBufferLength> product{};
         dfu::getStringDescriptor(index, descriptor.iProduct, product);
-        window_.addDeviceRow(rowText(std::string(product.data(), strnlen(product.data(), product.size())),
+        window_.addDeviceRow(
+            dfu::productWithVendorId(std::string(product.data(), strnlen(product.data(), product.size())),
                                      descriptor.idVendor),
-                             index);
+            index);
     }
     if (window_.deviceRowCount() == 0) {
         showMessages(window_, "No device connected.");

@@ -19,8 +19,9 @@ struct MainLogic::Parts {
           session(reporter, state.DeviceHandle),
           information(lines, reporter, session, state),
           devices(lines, information),
-          read(lines, reporter, clock, session, devices, state),
-          write(lines, reporter, clock, session, devices, state) {}
+          operations{lines, reporter, clock, session, devices, state},
+          read(operations),
+          write(operations) {}
 
     ProgramState state;
     KeptLines lines;
@@ -28,6 +29,7 @@ struct MainLogic::Parts {
     device::DeviceSession session;
     DeviceInfoPanel information;
     DeviceDiscovery devices;
+    OperationContext operations;
     ReadOperation read;
     WriteOperation write;
 };

@@ -24,12 +24,12 @@ std::vector<device::SectorRange> tickedSectors(const WindowPort& window, const P
     return sectors;
 }
 
-bool OperationScope::openSelectedDevice(const WindowPort& window) {
-    const int row = window.selectedDeviceRow();
-    if (row < 0 || !session_.open(window.deviceIndexOfRow(row))) {
+bool OperationScope::openSelectedDevice() {
+    const int row = context_.window.selectedDeviceRow();
+    if (row < 0 || !context_.session.open(context_.window.deviceIndexOfRow(row))) {
         return false;
     }
-    closer_.emplace(session_);
+    closer_.emplace(context_.session);
     return true;
 }
 

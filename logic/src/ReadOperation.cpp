@@ -29,33 +29,34 @@ SavedRange savedRange(const std::vector<device::SectorRange>& sectors) {
 }  // namespace
 
 void ReadOperation::BtnReadClick() {
-    if (!sectorTickedOrSaySo(window_)) {
+    KeptLines& window = context_.window;
+    if (!sectorTickedOrSaySo(window)) {
         return;
     }
-    OperationScope scope(devices_, session_, reporter_, window_);
-    if (!scope.openSelectedDevice(window_)) {
+    OperationScope scope(context_);
+    if (!scope.openSelectedDevice()) {
         return;
     }
-    if (!session_.EnterIdleState()) {
-        reporter_.showOperationLines({"Error: Cannot go in DFU_IDLE state.", ""});
+    if (!context_.session.EnterIdleState()) {
+        context_.reporter.showOperationLines({"Error: Cannot go in DFU_IDLE state.", ""});
         return;
     }
-    std::optional<std::string> fileName = window_.runSaveDialog();
+    std::optional<std::string> fileName = window.runSaveDialog();
     if (!fileName) {
-        showMessages(window_, "Please select a file first.");
+        showMessages(window, "Please select a file first.");
         return;
     }
     auto image = std::make_unique<srec::FlashImage>();
     image->fill(0xFF);
-    const std::vector<device::SectorRange> sectors = tickedSectors(window_, state_);
-    flash::Flasher flasher(session_, clock_, reporter_);
+    const std::vector<device::SectorRange> sectors = tickedSectors(window, context_.state);
+    flash::Flasher flasher(context_.session, context_.clock, context_.reporter);
     if (flasher.readSectors(sectors, *image).end != flash::End::Completed) {
         return;
     }
-    showMessages(window_, "Saving into S19 file...");
+    showMessages(window, "Saving into S19 file...");
     const SavedRange range = savedRange(sectors);
     srec::WriteS19File(*image, *fileName, range.start, range.length);
-    window_.setMessage2("OK !");
+    window.setMessage2("OK !");
     scope.succeeded();
 }
 

@@ -25,28 +25,29 @@ class ErrorBoxFaults final : public srec::FaultReporter {
 }  // namespace
 
 void WriteOperation::BtnWriteClick() {
-    if (!sectorTickedOrSaySo(window_)) {
+    KeptLines& window = context_.window;
+    if (!sectorTickedOrSaySo(window)) {
         return;
     }
-    OperationScope scope(devices_, session_, reporter_, window_);
-    if (!scope.openSelectedDevice(window_)) {
+    OperationScope scope(context_);
+    if (!scope.openSelectedDevice()) {
         return;
     }
-    std::optional<std::string> fileName = window_.runOpenDialog();
+    std::optional<std::string> fileName = window.runOpenDialog();
     if (!fileName) {
-        showMessages(window_, "Error: Cannot open the S19 file.");
+        showMessages(window, "Error: Cannot open the S19 file.");
         return;
     }
     auto image = std::make_unique<srec::FlashImage>();
-    ErrorBoxFaults faults(window_);
+    ErrorBoxFaults faults(window);
     if (!srec::ReadS19File(*image, *fileName, faults)) {
-        showMessages(window_, "Error: Cannot read the S19 file.");
+        showMessages(window, "Error: Cannot read the S19 file.");
         return;
     }
-    const std::vector<device::SectorRange> sectors = tickedSectors(window_, state_);
-    flash::Flasher flasher(session_, clock_, reporter_);
+    const std::vector<device::SectorRange> sectors = tickedSectors(window, context_.state);
+    flash::Flasher flasher(context_.session, context_.clock, context_.reporter);
     const flash::WriteOutcome outcome = flasher.write(flash::planWrite(sectors, *image), *image);
-    reporter_.showWriteEnd(outcome);
+    context_.reporter.showWriteEnd(outcome);
     if (outcome.end == flash::End::Completed && outcome.eraseFailed.empty()) {
         scope.succeeded();
     }

@@ -18,9 +18,11 @@ enum {
     kMaxFlashKb = 60,
 };
 
-/* Reports a failed library call; returns 0 so that callers can write `return failed(...)`. */
+/* Reports a failed library call with the library's own words for its code; returns 0 so that callers
+ * can write `return failed(...)`. */
 static int failed(const char* function, uint32_t code) {
-    fprintf(stderr, "%s command failed.\nError #%08Xh\n", function, (unsigned)code);
+    fprintf(stderr, "%s command failed.\nError #%08Xh\n%s: %s %s\n", function, (unsigned)code,
+            QVDFU_GetErrorName(code), QVDFU_GetErrorMeaning(code), QVDFU_GetErrorRemedy(code));
     return 0;
 }
 

@@ -3,9 +3,11 @@
  * uQV8DFU.h: the C interface of libqv8dfu, the device library that carries USB DFU 1.0 requests to the
  * DFU loader of a microcontroller (USB product ID 0xDF11).
  *
- * Eleven functions, and QVDFU_GetPortPath beside them for programs that name boards by their USB port;
- * C calling convention, each returning a 32-bit result: QVDFU_SUCCESS or one of the
- * failure codes below. No function raises, exits or keeps a pointer it was given; a bad argument gives
+ * Thirteen functions with the C calling convention return a 32-bit result, QVDFU_SUCCESS or one of the
+ * failure codes below: the eleven that do a program's device work (counting the devices, reading their
+ * descriptors, opening and closing, the five DFU requests), QVDFU_GetPortPath for programs that name
+ * boards by their USB port, and QVDFU_CheckAttached, which asks the device nothing. Three more describe a
+ * result code in words. No function raises, exits or keeps a pointer it was given; a bad argument gives
  * QVDFU_ERROR_INVALID_ARGUMENT, never a crash. The library writes to standard error once only: the
  * reason why it cannot start its transport (QVDFU_ERROR_NOT_AVAILABLE).
  *
@@ -34,42 +36,15 @@
  * the functions that work on an open device take the address of that handle. A handle is never given out
  * twice in a process; several handles may name the same device.
  *
- * The library talks to real devices through libusb, or to the simulated loader when the environment
- * variable QV8DFU_SIMULATOR is set ("default" for one 16 KB device, or the path of a file that lists
- * the simulated devices).
+ * The library talks to real devices through libusb (through WinUSB on Windows), or to the simulated
+ * loader when the environment variable QV8DFU_SIMULATOR is set ("default" for one 16 KB device, or the
+ * path of a file that lists the simulated devices).
  *
- * Failure codes. A program shows a failure as "Error #" + eight upper-case hex digits + "h":
- *
- *   code        name                            meaning and what to do
- *   12340001h   QVDFU_ERROR_NO_SUCH_DEVICE      No device has this index: the device list is out of date.
- *                                               Refresh it (unplug or replug the board).
- *   12340002h   QVDFU_ERROR_INVALID_ARGUMENT    A null pointer, a length of 0 or over 8, or a buffer too
- *                                               small. A fault of the calling program.
- *   12340003h   QVDFU_ERROR_NOT_OPEN            The handle names no open device (0, never opened, or
- *                                               already closed).
- *   12340004h   QVDFU_ERROR_DEVICE_GONE         The device was unplugged or reset while in use. Plug it in
- *                                               again and start over.
- *   12340005h   QVDFU_ERROR_STALL               The device refused the request (USB stall). The loader
- *                                               refuses requests that its DFU state does not allow; clear
- *                                               its status or abort, then retry. For a string descriptor:
- *                                               the device has no string with that index.
- *   12340006h   QVDFU_ERROR_TIMEOUT             The device did not answer in time (5 seconds). Check the
- *                                               cable and the board's power.
- *   12340007h   QVDFU_ERROR_IO                  The transfer failed on the bus, or the device sent a
- *                                               malformed descriptor. Check the cable, try another port.
- *   12340008h   QVDFU_ERROR_ACCESS_DENIED       This user may not open the device. Install the udev rule
- *                                               that comes with Vondrel and replug the board (see README).
- *   12340009h   QVDFU_ERROR_BUSY                Another program holds the device's DFU interface. Close it.
- *   1234000Ah   QVDFU_ERROR_NO_DFU_INTERFACE    The device has no DFU interface (class FEh, subclass 01h):
- *                                               it is not running its DFU loader.
- *   1234000Bh   QVDFU_ERROR_SHORT_TRANSFER      The device sent (or took) fewer bytes than asked for.
- *   1234000Ch   QVDFU_ERROR_NO_MEMORY           The library could not allocate memory.
- *   1234000Dh   QVDFU_ERROR_NOT_AVAILABLE       The USB stack (or the simulated loader named by
- *                                               QV8DFU_SIMULATOR) could not be started; see the message
- *                                               on standard error.
- *   1234000Eh   QVDFU_ERROR_TOO_MANY_OPEN       Too many handles are open at once (QVDFU_MAX_OPEN_HANDLES).
- *                                               Close the handles that are no longer needed.
- *   1234000Fh   QVDFU_ERROR_OTHER               Any other failure of the USB stack.
+ * Failure codes: the QVDFU_ERROR_* values below. A program shows a failure as "Error #" + eight
+ * upper-case hex digits + "h". What each code means, and what the user can do about it, the library
+ * says itself: QVDFU_GetErrorName, QVDFU_GetErrorMeaning and QVDFU_GetErrorRemedy at the end of this
+ * header read the one list of these texts (src/ErrorDescriptions.cpp in the library's sources), which
+ * vondrel-cli prints with every failure.
  */
 #ifndef UQV8DFU_H
 #define UQV8DFU_H
@@ -86,7 +61,7 @@
 extern "C" {
 #endif
 
-/* Result codes. */
+/* Result codes; QVDFU_GetErrorMeaning says what each failure means. */
 #define QVDFU_SUCCESS 0x12340000u
 #define QVDFU_ERROR_NO_SUCH_DEVICE 0x12340001u
 #define QVDFU_ERROR_INVALID_ARGUMENT 0x12340002u
@@ -228,13 +203,23 @@ QVDFU_API uint32_t QVDFU_Clrstatus(uint32_t* handle);
  * other idle states. */
 QVDFU_API uint32_t QVDFU_Abort(uint32_t* handle);
 
-/* Not one of the eleven device requests: asks the device nothing and is no part of any request
- * sequence. QVDFU_SUCCESS while the library has not seen the device of *handle leave;
- * QVDFU_ERROR_DEVICE_GONE once its hot-plug watcher has seen it unplugged (every request on the handle
- * then fails at once with QVDFU_ERROR_DEVICE_GONE; close the handle); QVDFU_ERROR_NOT_OPEN for a
- * handle that names no open device. Cheap enough to call between the steps of a long wait, so that a
- * wait for a board that has gone ends early. */
+/* Not one of the device requests: asks the device nothing and is no part of any request sequence.
+ * QVDFU_SUCCESS while the library has not seen the device of *handle leave; QVDFU_ERROR_DEVICE_GONE once its
+ * hot-plug watcher has seen it unplugged (every request on the handle then fails at once with
+ * QVDFU_ERROR_DEVICE_GONE; close the handle); QVDFU_ERROR_NOT_OPEN for a handle that names no open device.
+ * Cheap enough to call between the steps of a long wait, so that a wait for a board that has gone ends early.
+ */
 QVDFU_API uint32_t QVDFU_CheckAttached(uint32_t* handle);
+
+/* A result code in words, for people: its name ("QVDFU_ERROR_BUSY"), what it means ("Another program
+ * holds the device's DFU interface.") and what the user can do about it ("Close the other program ...";
+ * empty for QVDFU_SUCCESS). Each returns a static, zero-terminated string that stays valid for as long
+ * as the library is loaded and must not be freed; never null. A code that the library does not know
+ * gets the name "unknown code" and texts that say so. They need no transport and no device: a program
+ * can describe QVDFU_ERROR_NOT_AVAILABLE as well. */
+QVDFU_API const char* QVDFU_GetErrorName(uint32_t code);
+QVDFU_API const char* QVDFU_GetErrorMeaning(uint32_t code);
+QVDFU_API const char* QVDFU_GetErrorRemedy(uint32_t code);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The eleven C functions of uQV8DFU.h (and QVDFU_GetPortPath and QVDFU_CheckAttached). Each hands its
+// The C functions of uQV8DFU.h that return a result code (qv8dfu/Functions.h lists them). Each hands its
 // arguments to what stands in front of the library: the library itself, or its transport's decorator. No
 // exception leaves a C function: it becomes a result code.
 #include <new>

@@ -17,6 +17,13 @@ void tellUser(const std::string& text) {
     std::fprintf(stderr, "libqv8dfu: %s\n", text.c_str());
 }
 
+// Copies text into buffer as a zero-terminated string, cut to fit bufferLength (at least 1) bytes.
+void copyCut(const std::string& text, char* buffer, std::uint32_t bufferLength) {
+    std::size_t length = std::min<std::size_t>(text.size(), bufferLength - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
 // Whether length is one that QVDFU_Upload and QVDFU_Dnload accept.
 constexpr bool isTransferLength(std::uint32_t length) {
     return length >= 1 && length <= QVDFU_MAX_TRANSFER;
@@ -132,6 +139,16 @@ std::uint32_t Library::listedDevice(std::uint32_t index, DeviceKey& key) {
     return QVDFU_SUCCESS;
 }
 
+template <typename Work>
+std::uint32_t Library::onListedDevice(std::uint32_t index, Work work) {
+    std::lock_guard transport(transportMutex_);
+    DeviceKey key = 0;
+    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
+        return result;
+    }
+    return work(key);
+}
+
 Library::ConnectionPtr Library::connectionOf(const std::uint32_t* handle) {
     std::lock_guard lock(stateMutex_);
     auto found = handles_.find(*handle);
@@ -198,17 +215,14 @@ std::uint32_t Library::getDeviceDescriptor(std::uint32_t index, std::uint8_t* de
     if (descriptor == nullptr) {
         return QVDFU_ERROR_INVALID_ARGUMENT;
     }
-    std::lock_guard transport(transportMutex_);
-    DeviceKey key = 0;
-    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-        return result;
-    }
-    std::array<std::uint8_t, usb::kDeviceDescriptorLength> bytes{};
-    if (TransportError error = transport_->deviceDescriptor(key, bytes); error != TransportError::None) {
-        return resultCode(error, DeviceRole::Listed);
-    }
-    std::memcpy(descriptor, bytes.data(), bytes.size());
-    return QVDFU_SUCCESS;
+    return onListedDevice(index, [&](DeviceKey key) {
+        std::array<std::uint8_t, usb::kDeviceDescriptorLength> bytes{};
+        if (TransportError error = transport_->deviceDescriptor(key, bytes); error != TransportError::None) {
+            return resultCode(error, DeviceRole::Listed);
+        }
+        std::memcpy(descriptor, bytes.data(), bytes.size());
+        return QVDFU_SUCCESS;
+    });
 }
 
 std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, char* buffer,
@@ -217,50 +231,40 @@ std::uint32_t Library::getStringDescriptor(std::uint32_t index, std::uint32_t st
     if (buffer == nullptr || bufferLength == 0 || stringIndex == 0 || stringIndex > 0xFF) {
         return QVDFU_ERROR_INVALID_ARGUMENT;
     }
-    std::lock_guard transport(transportMutex_);
-    DeviceKey key = 0;
-    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-        return result;
-    }
-    std::vector<std::uint8_t> languages;
-    if (TransportError error = transport_->stringDescriptor(key, 0, 0, languages);
-        error != TransportError::None) {
-        return resultCode(error, DeviceRole::Listed);
-    }
-    std::uint16_t language = firstLanguage(languages).value_or(usb::kLanguageEnglishUs);
-    std::vector<std::uint8_t> descriptor;
-    TransportError error =
-        transport_->stringDescriptor(key, static_cast<std::uint8_t>(stringIndex), language, descriptor);
-    if (error != TransportError::None) {
-        return resultCode(error, DeviceRole::Listed);
-    }
-    std::optional<std::string> text = stringText(descriptor);
-    if (!text) {
-        return QVDFU_ERROR_IO;
-    }
-    std::size_t length = std::min<std::size_t>(text->size(), bufferLength - 1);
-    std::memcpy(buffer, text->data(), length);
-    buffer[length] = '\0';
-    return QVDFU_SUCCESS;
+    return onListedDevice(index, [&](DeviceKey key) {
+        std::vector<std::uint8_t> languages;
+        if (TransportError error = transport_->stringDescriptor(key, 0, 0, languages);
+            error != TransportError::None) {
+            return resultCode(error, DeviceRole::Listed);
+        }
+        std::uint16_t language = firstLanguage(languages).value_or(usb::kLanguageEnglishUs);
+        std::vector<std::uint8_t> descriptor;
+        TransportError error =
+            transport_->stringDescriptor(key, static_cast<std::uint8_t>(stringIndex), language, descriptor);
+        if (error != TransportError::None) {
+            return resultCode(error, DeviceRole::Listed);
+        }
+        std::optional<std::string> text = stringText(descriptor);
+        if (!text) {
+            return QVDFU_ERROR_IO;
+        }
+        copyCut(*text, buffer, bufferLength);
+        return QVDFU_SUCCESS;
+    });
 }
 
 std::uint32_t Library::getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) {
     if (buffer == nullptr || bufferLength == 0) {
         return QVDFU_ERROR_INVALID_ARGUMENT;
     }
-    std::lock_guard transport(transportMutex_);
-    DeviceKey key = 0;
-    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-        return result;
-    }
-    std::string path;
-    if (TransportError error = transport_->portPath(key, path); error != TransportError::None) {
-        return resultCode(error, DeviceRole::Listed);
-    }
-    std::size_t length = std::min<std::size_t>(path.size(), bufferLength - 1);
-    std::memcpy(buffer, path.data(), length);
-    buffer[length] = '\0';
-    return QVDFU_SUCCESS;
+    return onListedDevice(index, [&](DeviceKey key) {
+        std::string path;
+        if (TransportError error = transport_->portPath(key, path); error != TransportError::None) {
+            return resultCode(error, DeviceRole::Listed);
+        }
+        copyCut(path, buffer, bufferLength);
+        return QVDFU_SUCCESS;
+    });
 }
 
 std::uint32_t Library::openDevice(DeviceKey key, std::uint32_t& handle) {
@@ -301,12 +305,7 @@ std::uint32_t Library::open(std::uint32_t index, std::uint32_t* handle) {
     if (handle == nullptr) {
         return QVDFU_ERROR_INVALID_ARGUMENT;
     }
-    std::lock_guard transport(transportMutex_);
-    DeviceKey key = 0;
-    if (std::uint32_t result = listedDevice(index, key); result != QVDFU_SUCCESS) {
-        return result;
-    }
-    return openDevice(key, *handle);
+    return onListedDevice(index, [&](DeviceKey key) { return openDevice(key, *handle); });
 }
 
 std::uint32_t Library::close(const std::uint32_t* handle) {

@@ -17,13 +17,13 @@
 
 namespace qv8dfu {
 
-// Chooses the transport from the environment variable QV8DFU_SIMULATOR: unset or empty means libusb,
-// anything else the simulated bus.
+// Chooses the transport from the environment variable QV8DFU_SIMULATOR: unset or empty means the
+// system's USB stack (libusb, or WinUSB on Windows), anything else the simulated bus.
 TransportChoice chooseTransport();
 
-// The state behind the eleven C functions, one per process: the transport, the device list, the window
-// to tell about device changes, and the open handles. Safe from any thread: the requests on an open
-// device hold that device's lock only, so that several devices transfer at once; enumeration,
+// The state behind the library's C functions, one per process: the transport, the device list, the
+// window to tell about device changes, and the open handles. Safe from any thread: the requests on an
+// open device hold that device's lock only, so that several devices transfer at once; enumeration,
 // descriptors and opening go through the transport one at a time.
 class Library final : public DeviceApi {
   public:
@@ -75,6 +75,9 @@ class Library final : public DeviceApi {
     void dropConnections();
     // The device list; taken now when no enumeration has run yet. With the transport lock held.
     std::uint32_t listedDevice(std::uint32_t index, DeviceKey& key);
+    // Runs work on the device that the list names at this index, under the transport lock.
+    template <typename Work>
+    std::uint32_t onListedDevice(std::uint32_t index, Work work);
     // The attached devices that have a DFU interface, in the transport's order. With the transport
     // lock held.
     std::uint32_t enumerate(std::vector<DeviceKey>& devices);

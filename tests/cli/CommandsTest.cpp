@@ -103,6 +103,11 @@ const ExitCase kExitCases[] = {
          return oneBoard(t, {"write", t.recordsFile("bad.s19", "S1070000ZZ\r\n")});
      },
      3, "bad.s19, line 1: character 9 ('Z') is not a hexadecimal digit"},
+    {"WriteFileWithoutData",
+     [](CliTest& t) {
+         return oneBoard(t, {"write", t.recordsFile("empty.s19", "S0030000FC\r\nS9030000FC\r\n")});
+     },
+     3, "empty.s19: the file holds no data"},
     {"WriteRawBinaryWithoutBase",
      [](CliTest& t) {
          return oneBoard(t, {"write", t.recordsFile("image.bin", "\x01\x02")});

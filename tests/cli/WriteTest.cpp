@@ -53,7 +53,7 @@ TEST_P(Guards, RefuseBeforeAnyEraseUnlessForced) {
     EXPECT_EQ(result["outcome"], c.outcome);
     std::string said = result["message"].get<std::string>();
     for (const Json& warning : run.events("warning")) {
-        said += "\n" + warning["message"].get<std::string>();
+        said += '\n' + warning["message"].get<std::string>();
     }
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(downloadCount() > 0, c.writes);
@@ -134,6 +134,19 @@ TEST_F(CliTest, DataOutsideTheTickedSectorsIsNotWritten) {
             EXPECT_TRUE(call.blockNumber < 0xF000 || call.length == 2) << call.blockNumber;
         }
     }
+}
+
+// Two records that give one address different values: the later one wins, and the user hears of it.
+TEST_F(CliTest, BytesGivenTwiceWithDifferentValuesAreAWarning) {
+    bus.attach();
+    const std::string file =
+        recordsFile("twice.s19", support::s1Record(0xC000, {1, 2, 3}) + support::s1Record(0xC001, {9, 3}));
+    CliRun run = runCli({"write", "-s", "2", "--dry-run", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: 1 byte of the file is given more than once with different values (the "
+                           "first at C001h)"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(CliTest, DryRunOpensAndChecksButSendsNoDownload) {

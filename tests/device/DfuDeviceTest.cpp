@@ -3,7 +3,9 @@
 // each device object owns its own handle and closes it once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "dfu/Device.h"
@@ -58,6 +60,11 @@ const std::vector<CallCase>& everyCall() {
              std::array<char, 64> text{};
              return dfu::getStringDescriptor(0, 1, text);
          }},
+        {dfu::Call::GetPortPath, ApiFunction::GetPortPath, "QVDFU_GetPortPath",
+         [](dfu::Device&) {
+             std::array<char, 16> path{};
+             return dfu::getPortPath(0, path);
+         }},
         {dfu::Call::Open, ApiFunction::Open, "QVDFU_Open",
          [](dfu::Device& device) { return device.open(0); }},
         {dfu::Call::Close, ApiFunction::Close, "QVDFU_Close",
@@ -81,6 +88,8 @@ const std::vector<CallCase>& everyCall() {
          [](dfu::Device& device) { return device.clrStatus(); }, dfuERROR},
         {dfu::Call::Abort, ApiFunction::Abort, "QVDFU_Abort",
          [](dfu::Device& device) { return device.abort(); }},
+        {dfu::Call::CheckAttached, ApiFunction::CheckAttached, "QVDFU_CheckAttached",
+         [](dfu::Device& device) { return device.checkAttached(); }},
     };
     return cases;
 }
@@ -115,6 +124,79 @@ TEST_F(DfuDeviceTest, EachResultNamesItsCallAndCarriesTheLibrarysCode) {
         EXPECT_EQ(failure.call, c.call);
         ASSERT_FALSE(bus.callLog().empty());
         EXPECT_EQ(bus.callLog().front().function, c.function);
+    }
+}
+
+// Records what a device tells its observer.
+class RecordingObserver final : public dfu::RequestObserver {
+  public:
+    struct Seen {
+        dfu::Call call;
+        std::uint32_t code;
+        bool withStatus;
+    };
+
+    void requestDone(const dfu::Result& result, std::chrono::nanoseconds, const DfuStatus* status) override {
+        seen.push_back({result.call, result.code, status != nullptr});
+    }
+
+    std::vector<Seen> seen;
+};
+
+TEST_F(DfuDeviceTest, TheObserverSeesEveryCallOfTheDeviceWithItsResult) {
+    qv8dfu::sim::DeviceId id = bus.attach();
+    RecordingObserver observer;
+    dfu::Device device;
+    device.observe(&observer);
+    ASSERT_TRUE(device.open(0));
+    std::array<std::uint8_t, 8> block{};
+    ASSERT_TRUE(device.upload(block, 0xE000));
+    DfuStatus status{};
+    ASSERT_TRUE(device.getStatus(status));
+    EXPECT_TRUE(device.stillAttached());
+    bus.detach(id);
+    EXPECT_FALSE(device.getStatus(status));
+    EXPECT_FALSE(device.stillAttached());
+    EXPECT_TRUE(device.close());
+
+    const std::vector<std::tuple<dfu::Call, std::uint32_t, bool>> expected{
+        {dfu::Call::Open, QVDFU_SUCCESS, false},
+        {dfu::Call::Upload, QVDFU_SUCCESS, false},
+        {dfu::Call::Getstatus, QVDFU_SUCCESS, true},  // the status only with a status read that succeeded
+        {dfu::Call::CheckAttached, QVDFU_SUCCESS, false},
+        {dfu::Call::Getstatus, QVDFU_ERROR_DEVICE_GONE, false},
+        {dfu::Call::CheckAttached, QVDFU_ERROR_DEVICE_GONE, false},
+        {dfu::Call::Close, QVDFU_SUCCESS, false},
+    };
+    std::vector<std::tuple<dfu::Call, std::uint32_t, bool>> seen;
+    for (const RecordingObserver::Seen& call : observer.seen) {
+        seen.emplace_back(call.call, call.code, call.withStatus);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(DfuDeviceTest, OnlyADepartureSeenByTheLibraryCountsAsGone) {
+    bus.attach();
+    dfu::Device device;
+    EXPECT_TRUE(device.stillAttached()) << "a device that is not open has not left";
+    ASSERT_TRUE(device.open(0));
+    bus.failCall(ApiFunction::CheckAttached, 1, QVDFU_ERROR_IO);
+    EXPECT_TRUE(device.stillAttached()) << "a failure other than DEVICE_GONE";
+    bus.failCall(ApiFunction::CheckAttached, 1, QVDFU_ERROR_DEVICE_GONE);
+    EXPECT_FALSE(device.stillAttached());
+    EXPECT_TRUE(device.stillAttached());
+}
+
+TEST(DeviceListText, ShowsTheProductWithItsVendorIdInHex) {
+    struct Case {
+        const char* product;
+        std::uint16_t idVendor;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Vondrel Demo Board", 0x7A0D, "Vondrel Demo Board (VID=7A0Dh)"},
+                          Case{"", 0x00AB, " (VID=00ABh)"}, Case{"x", 0xFFFF, "x (VID=FFFFh)"},
+                          Case{"x", 0x0000, "x (VID=0000h)"}}) {
+        EXPECT_EQ(dfu::productWithVendorId(c.product, c.idVendor), c.shown);
     }
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the command line's image file readers. The first byte chooses the reader
 // (and, for raw binary, the next two the base address); the rest is the file. A read must either
-// give an image that holds 0xFF at every address the file does not give, or end in an ImageFileError
-// that names the file; anything else, or an access outside memory, stops the fuzzer.
+// give an image that holds 0xFF at every address the file does not give (and marks as overwritten only
+// addresses it gives), or end in an ImageFileError that names the file; anything else, or an access
+// outside memory, stops the fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto image = std::make_unique<srec::LoadedImage>(readAs(data[0], file));
         const std::uint8_t* const bytes = image->bytes.data();
         for (std::size_t address = 0; address < srec::kFlashImageSize; ++address) {
-            if (bytes[address] != 0xFF && !image->given[address]) {
+            if ((bytes[address] != 0xFF || image->overwritten[address]) && !image->given[address]) {
                 std::abort();
             }
         }

@@ -3,7 +3,8 @@
  * A program written in C that includes only uQV8DFU.h and links only libqv8dfu, run with
  * QV8DFU_SIMULATOR=default: it counts the devices, reads the device descriptor and the product string,
  * opens the device, reads the DeviceInfoBlock, erases sector 1, programs a block, reads it back and
- * closes the device. Exits 0 when every step did what it should, 1 with the step's name otherwise.
+ * closes the device; then it asks the library to describe a code. Exits 0 when every step did what it
+ * should, 1 with the step's name otherwise.
  */
 #include <stdio.h>
 #include <string.h>
@@ -64,7 +65,12 @@ int main(void) {
                "read back") ||
         !check(QVDFU_Upload(&handle, info, 8, 0xEFF3) == QVDFU_SUCCESS && info[0] == 0xFF,
                "info block erased") ||
-        !check(QVDFU_Close(&handle) == QVDFU_SUCCESS, "close")) {
+        !check(QVDFU_Close(&handle) == QVDFU_SUCCESS, "close") ||
+        !check(strcmp(QVDFU_GetErrorName(QVDFU_ERROR_BUSY), "QVDFU_ERROR_BUSY") == 0 &&
+                   strcmp(QVDFU_GetErrorMeaning(QVDFU_ERROR_BUSY),
+                          "Another program holds the device's DFU interface.") == 0 &&
+                   QVDFU_GetErrorRemedy(QVDFU_ERROR_BUSY)[0] != '\0',
+               "a code in words")) {
         return 1;
     }
     printf("C client: all steps passed\n");

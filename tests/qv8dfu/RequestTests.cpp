@@ -443,10 +443,9 @@ TEST_P(DeviceRequests, InfoBlockReportsTheSizeAndTheFlashFollowsIt) {
     for (const Case& c : {Case{8, 0xE000}, Case{10, 0xD800}, Case{16, 0xC000}, Case{60, 0x1000},
                           Case{0, 0xC000}, Case{7, 0xC000}, Case{61, 0xC000}, Case{255, 0xC000}}) {
         SCOPED_TRACE(c.flashKb);
-        DeviceSpec spec;
-        spec.flashKb = c.flashKb;
-        spec.product = "P";
-        spec.version = "Version 2";
+        // Built with its strings rather than assigned them: GCC 12 at -O3 warns falsely (-Wrestrict) of a
+        // short literal assigned to a std::string in this loop.
+        const DeviceSpec spec{.product = "P", .version = "Version 2", .flashKb = c.flashKb};
         openDevice({spec});
         std::vector<std::uint8_t> info = upload(0xEFF3, 8);
         EXPECT_EQ(info[6], c.flashKb);

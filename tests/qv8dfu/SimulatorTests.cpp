@@ -443,11 +443,13 @@ TEST_F(SimulatedBusTest, ADeviceWithoutADfuInterfaceTakesNoIndex) {
 
 TEST_F(SimulatedBusTest, CheckAttachedFollowsTheDeviceAndIsNoRequest) {
     open();
-    bus_.clearLog();
+    // The device stalls the next request that reaches it: asking whether it is attached must not be one.
+    bus_.stallRequest(device_, 1);
     EXPECT_EQ(QVDFU_CheckAttached(&handle_), QVDFU_SUCCESS);
+    DfuStatus status;
+    EXPECT_EQ(getstatus(status), QVDFU_ERROR_STALL);
     bus_.detach(device_);
     EXPECT_EQ(QVDFU_CheckAttached(&handle_), QVDFU_ERROR_DEVICE_GONE);
-    EXPECT_TRUE(bus_.callLog().empty()) << "asking was logged as a library call";
     std::uint32_t neverOpened = 0xBAD;
     EXPECT_EQ(QVDFU_CheckAttached(&neverOpened), QVDFU_ERROR_NOT_OPEN);
     EXPECT_EQ(QVDFU_CheckAttached(nullptr), QVDFU_ERROR_INVALID_ARGUMENT);
@@ -478,6 +480,30 @@ TEST_F(SimulatedBusTest, CallLogRecordsEveryCallWithItsArgumentsAndResult) {
     EXPECT_EQ(log[4].result, QVDFU_ERROR_INVALID_ARGUMENT);
     EXPECT_TRUE(log[4].data.empty());
     EXPECT_STREQ(qv8dfu::sim::functionName(log[2].function), "QVDFU_Abort");
+}
+
+TEST_F(SimulatedBusTest, PortPathsAndDepartureChecksAreLoggedAndCanBeFailed) {
+    open();
+    bus_.clearLog();
+    bus_.failCall(ApiFunction::GetPortPath, 1, QVDFU_ERROR_IO);
+    bus_.failCall(ApiFunction::CheckAttached, 1, QVDFU_ERROR_DEVICE_GONE);
+    char path[8] = "abc";
+    EXPECT_EQ(QVDFU_GetPortPath(0, path, sizeof path), QVDFU_ERROR_IO);
+    EXPECT_STREQ(path, "abc");
+    EXPECT_EQ(QVDFU_GetPortPath(0, path, sizeof path), QVDFU_SUCCESS);
+    EXPECT_STREQ(path, "0-1");
+    EXPECT_EQ(QVDFU_CheckAttached(&handle_), QVDFU_ERROR_DEVICE_GONE);
+    EXPECT_EQ(QVDFU_CheckAttached(&handle_), QVDFU_SUCCESS);
+    std::vector<CallRecord> log = bus_.callLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].function, ApiFunction::GetPortPath);
+    EXPECT_EQ(log[0].result, QVDFU_ERROR_IO);
+    EXPECT_EQ(log[1].function, ApiFunction::GetPortPath);
+    EXPECT_EQ(log[1].index, 0u);
+    EXPECT_EQ(log[2].function, ApiFunction::CheckAttached);
+    EXPECT_EQ(log[2].result, QVDFU_ERROR_DEVICE_GONE);
+    EXPECT_EQ(log[3].function, ApiFunction::CheckAttached);
+    EXPECT_EQ(log[3].result, QVDFU_SUCCESS);
 }
 
 TEST_F(SimulatedBusTest, CallLogCanBeTurnedOff) {

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Every caption of the window fits its control, whichever font the machine has: the classic font, or
-// (with CLASSIC_FONT_HIDDEN=1 and a font configuration that rejects it) the fallback.
-#include <QAbstractButton>
-#include <QCheckBox>
+// (with CLASSIC_FONT_HIDDEN=1 and a font configuration that rejects it) the fallback; and at whichever
+// density the screen has (QT_FONT_DPI), where the classic font is drawn from its outline copy.
 #include <QFontInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionButton>
-#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <memory>
 
+#include "CaptionSpace.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
 #include "ui/TFrmMain.h"
@@ -22,39 +18,6 @@ class CaptionFitTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ui::TFrmMain> window;
-
-    // The rectangle in which a control draws its caption, and the caption.
-    struct CaptionSpace {
-        QString text;
-        QRect room;
-    };
-
-    static CaptionSpace captionSpace(const QWidget* control) {
-        const QStyle* style = control->style();
-        if (const auto* label = qobject_cast<const QLabel*>(control)) {
-            return {label->text(), label->contentsRect()};
-        }
-        if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            const bool isCheckBox = qobject_cast<const QCheckBox*>(button) != nullptr;
-            return {button->text(), style->subElementRect(isCheckBox ? QStyle::SE_CheckBoxContents
-                                                                     : QStyle::SE_PushButtonContents,
-                                                          &option, button)};
-        }
-        if (const auto* box = qobject_cast<const QGroupBox*>(control)) {
-            QStyleOptionGroupBox option;
-            option.initFrom(box);
-            option.text = box->title();
-            option.subControls = QStyle::SC_GroupBoxLabel;
-            // The title's rectangle as the style lays it out, cut to the box.
-            const QRect title =
-                style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
-            return {box->title(), title.intersected(box->rect())};
-        }
-        return {};
-    }
 
   private slots:
     void initTestCase() {
@@ -68,14 +31,18 @@ class CaptionFitTest : public QObject {
 
     void cleanupTestCase() { window.reset(); }
 
+    // The classic bitmap font where a design pixel is one device pixel; elsewhere the copy of its pixels
+    // that scales.
     void theExpectedFontIsInUse() {
         const bool classicHidden = qgetenv("CLASSIC_FONT_HIDDEN") == "1";
         const QString family = QFontInfo(QApplication::font()).family();
         if (classicHidden) {
-            QVERIFY2(family != QStringLiteral("MS Sans Serif"),
+            QVERIFY2(!family.startsWith(QStringLiteral("MS Sans Serif")),
                      "the font configuration should hide the classic font");
-        } else {
+        } else if (window->devicePixelRatio() == 1.0) {
             QCOMPARE(family, QStringLiteral("MS Sans Serif"));
+        } else {
+            QCOMPARE(family, QStringLiteral("MS Sans Serif Outline"));
         }
         // Legible: a fallback may be smaller than the design's 11 pixels, but not tiny.
         QVERIFY2(QApplication::font().pixelSize() >= 9,
@@ -84,11 +51,7 @@ class CaptionFitTest : public QObject {
 
     void everyCaptionFitsItsControl_data() {
         QTest::addColumn<QString>("name");
-        // Every control of the window that shows a text; the information fields show the attached board's.
-        for (const char* name :
-             {"GrpBxDFUDevices", "GrpBxDeviceInfos", "LblProduct", "LblVersion", "LblFlash", "StcTxtProd",
-              "StcTxtVers", "StcTxtSize", "GrpBxFlashMemory", "BtnRead", "BtnWrite", "ChckBxSector1",
-              "ChckBxSector2", "GrpBxMessages", "LblMessage1", "LblMessage2"}) {
+        for (const char* name : kCaptionedControls) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }

@@ -13,10 +13,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <memory>
 #include <thread>
 
+#include "CallLogQueries.h"
+#include "SimulatedBoardsFixture.h"
 #include "platform/DeviceNotifications.h"
 #include "platform/WindowMessages.h"
 #include "qv8dfu/sim/SimulatedBus.h"
@@ -25,33 +26,9 @@
 #include "ui/TFrmMain.h"
 
 using qv8dfu::sim::ApiFunction;
-using qv8dfu::sim::CallRecord;
 
-namespace {
-
-// How many calls of a library function the log holds, and with which device index.
-int countCalls(const std::vector<CallRecord>& log, ApiFunction function) {
-    return static_cast<int>(std::count_if(log.begin(), log.end(),
-                                          [&](const CallRecord& call) { return call.function == function; }));
-}
-
-std::vector<std::uint32_t> openedIndexes(const std::vector<CallRecord>& log) {
-    std::vector<std::uint32_t> indexes;
-    for (const CallRecord& call : log) {
-        if (call.function == ApiFunction::Open) {
-            indexes.push_back(call.index);
-        }
-    }
-    return indexes;
-}
-
-}  // namespace
-
-class WindowEventsTest : public QObject {
+class WindowEventsTest : public SimulatedBoardsFixture {
     Q_OBJECT
-
-    qv8dfu::sim::SimulatedBus* bus = nullptr;
-    std::unique_ptr<ui::TFrmMain> window;
 
     void createWindow() {
         window = std::make_unique<ui::TFrmMain>();
@@ -66,17 +43,6 @@ class WindowEventsTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { ui::applyClassicLook(); }
-
-    void init() { bus = &qv8dfu::sim::SimulatedBus::activate(); }
-
-    void cleanup() {
-        window.reset();
-        for (qv8dfu::sim::DeviceId device : bus->attached()) {
-            bus->detach(device);
-        }
-    }
-
     void formCreateFillsTheWindowBeforeItIsShown() {
         bus->attach();
         ui::TFrmMain created;
@@ -244,20 +210,10 @@ class WindowEventsTest : public QObject {
         QTemporaryDir folder;
         const QString written = folder.filePath(QStringLiteral("Write.s19"));
         const QString read = folder.filePath(QStringLiteral("Read.s19"));
-        QFile file(written);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("S10BE0000102030405060708F0\r\nS9030000FC");
-        file.close();
+        QVERIFY(writeFile(written, "S10BE0000102030405060708F0\r\nS9030000FC"));
         window->ChckBxSector2->setChecked(false);
         QString answer = written;
-        window->setModalRunner([&](QDialog& modal) {
-            auto* files = qobject_cast<QFileDialog*>(&modal);
-            if (files == nullptr) {
-                return int{QDialog::Rejected};  // an error box: the checks below then fail
-            }
-            files->selectFile(answer);
-            return int{QDialog::Accepted};
-        });
+        answerFileDialogs(answer);
 
         QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
         QCOMPARE(window->LblMessage1->text(), QStringLiteral("Writing Sector 1..."));
@@ -304,6 +260,42 @@ class WindowEventsTest : public QObject {
         shown.clear();
         QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
         QCOMPARE(shown.value(0), QStringLiteral("OpnDlgWrite"));
+    }
+
+    void errorBoxesNameANonAsciiFileAsWritten_data() {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<QString>("shown");
+        // The reader's fault, in its own error box.
+        QTest::newRow("larger than 1 MiB") << qint64{1024 * 1024 + 1} << "Error: The file %1 is larger than";
+        // The file error that no handler catches, in the top-level error box.
+        QTest::newRow("missing") << qint64{-1} << "Vondrel: Cannot open file %1";
+    }
+
+    void errorBoxesNameANonAsciiFileAsWritten() {
+        QFETCH(qint64, fileSize);
+        QFETCH(QString, shown);
+        bus->attach();
+        createWindow();
+        QTemporaryDir folder;
+        const QString chosen = folder.filePath(QString::fromUtf8("Gr\u00F6\u00DFe.s19"));
+        if (fileSize >= 0) {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(fileSize));
+        }
+        QStringList boxes;
+        window->setModalRunner([&](QDialog& modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(&modal)) {
+                files->selectFile(chosen);
+                return int{QDialog::Accepted};
+            }
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            boxes.append(box.windowTitle() + QStringLiteral(": ") + box.text());
+            return int{QMessageBox::Ok};
+        });
+        QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front().startsWith(shown.arg(chosen)), qPrintable(boxes.front()));
     }
 
     void destroyingTheWindowClosesAStillOpenDeviceOnce_data() {

@@ -424,9 +424,11 @@ class WindowPortTest : public QObject {
             buttons = box.standardButtons();
             return int{QMessageBox::Ok};
         });
-        window->showErrorBox("Line 3: bad record \xA7");
+        // The message names a file as the file dialogs returned its name.
+        const QString name = QString::fromUtf8("Gr\u00F6\u00DFe \u00A7.s19");
+        window->showErrorBox("Unexpected end of file in " + QFile::encodeName(name).toStdString() + ".");
         QCOMPARE(title, QStringLiteral("Error"));
-        QCOMPARE(text, QString::fromUtf8("Line 3: bad record \u00A7"));
+        QCOMPARE(text, "Unexpected end of file in " + name + ".");
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::Ok);
     }

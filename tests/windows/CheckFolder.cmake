@@ -1,15 +1,18 @@
 # SPDX-License-Identifier: MIT
-# The folder that a user copies to Windows: installed afresh from the build, it must hold vondrel-cli.exe,
-# and every DLL that one of its programs or DLLs loads must lie in it or be one of Windows' own.
+# The folder that a user copies to Windows: installed afresh from the build, it must hold vondrel.exe and
+# vondrel-cli.exe, and every DLL that one of its programs or DLLs loads must lie in it or be one of
+# Windows' own.
 #   cmake -DBUILD=<build folder> -DFOLDER=<scratch folder> -DOBJDUMP=<objdump> -DSYSTEM_DLLS=<a;b;...>
 #         -P CheckFolder.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${FOLDER})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${FOLDER} --component windows
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-if(NOT EXISTS ${FOLDER}/vondrel-cli.exe)
-  message(FATAL_ERROR "The folder for Windows holds no vondrel-cli.exe")
-endif()
+foreach(program vondrel.exe vondrel-cli.exe)
+  if(NOT EXISTS ${FOLDER}/${program})
+    message(FATAL_ERROR "The folder for Windows holds no ${program}")
+  endif()
+endforeach()
 
 # Windows looks DLL names up without regard to case.
 file(GLOB modules RELATIVE ${FOLDER} ${FOLDER}/*.exe ${FOLDER}/*.dll)

@@ -9,13 +9,19 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QStyleFactory>
+#include <algorithm>
 #include <memory>
+
+#include "PixelFont.h"
+#include "TrueTypeFont.h"
 
 namespace ui {
 namespace {
 
 constexpr char kClassicFamily[] = "MS Sans Serif";
 constexpr int kClassicPixelSize = 11;
+// The classic font's pixels as a scalable font, for screens on which the bitmap font cannot be drawn.
+constexpr char kClassicOutlineFamily[] = "MS Sans Serif Outline";
 
 // Debian's fonts-wine installs the classic font in this folder, which fontconfig does not search, so that
 // other programs do not take its fonts for the system's. The program adds it to its own font search.
@@ -101,6 +107,33 @@ int fallbackPixelSize(QFont font, int designPixelSize, double scale) {
     return pixelSize;
 }
 
+// The classic font is a bitmap font: its glyphs have one size in device pixels, while the text is laid out
+// in the window's scaled pixels, so that on a denser screen small letters stand spread apart. It is drawn
+// as designed only where a design pixel is one device pixel, on every screen the window may be shown on.
+bool screensShowDesignPixels() {
+    return std::ranges::all_of(QGuiApplication::screens(), [](const QScreen* screen) {
+        return qFuzzyCompare(screen->devicePixelRatio() * screen->logicalDotsPerInch(), kDesignDotsPerInch);
+    });
+}
+
+// Registers, once, the classic font's pixels as a scalable font with the application: the same letters
+// as the bitmap font, each pixel a square that scales with the screen. Its family; empty when the
+// classic font is missing.
+QString classicOutlineFamily() {
+    static const QString family = [] {
+        QFont bitmap(QString::fromLatin1(kClassicFamily));
+        bitmap.setPixelSize(kClassicPixelSize);
+        bitmap.setStyleStrategy(QFont::PreferNoShaping);
+        if (QFontInfo(bitmap).family() != bitmap.family()) {
+            return QString();
+        }
+        const int id = QFontDatabase::addApplicationFontFromData(
+            trueTypeFont(capturePixelFont(bitmap), QString::fromLatin1(kClassicOutlineFamily)));
+        return QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    return family;
+}
+
 }  // namespace
 
 double screenScale() {
@@ -109,11 +142,16 @@ double screenScale() {
 }
 
 QFont classicFont() {
-    QFont font;
-    QStringList families{QString::fromLatin1(kClassicFamily)};
+    const bool outline = !screensShowDesignPixels();
+    const QString classic = outline ? classicOutlineFamily() : QString::fromLatin1(kClassicFamily);
+    QStringList families;
+    if (!classic.isEmpty()) {
+        families.append(classic);
+    }
     for (const char* fallback : kFallbackFamilies) {
         families.append(QString::fromLatin1(fallback));
     }
+    QFont font;
     font.setFamilies(families);
     const double scale = screenScale();
     const int designPixelSize = qRound(kClassicPixelSize * scale);
@@ -121,8 +159,11 @@ QFont classicFont() {
     font.setWeight(QFont::Normal);
     // The bitmap font draws nothing through the text shaper.
     font.setStyleStrategy(QFont::PreferNoShaping);
-    if (QFontInfo(font).family() != QString::fromLatin1(kClassicFamily)) {
+    if (classic.isEmpty() || QFontInfo(font).family() != classic) {
         font.setPixelSize(fallbackPixelSize(font, designPixelSize, scale));
+    } else if (outline) {
+        // The pixels' squares stay where their edges are, not where a hinter would move them.
+        font.setHintingPreference(QFont::PreferNoHinting);
     }
     return font;
 }

@@ -40,6 +40,12 @@ QString fromLatin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Error texts are ASCII apart from the file names they name, which are in the encoding in which the file
+// dialogs returned them.
+QString fromFileNameEncoding(const std::string& text) {
+    return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 }  // namespace
 
 TFrmMain::TFrmMain(platform::Clock& clock)
@@ -241,8 +247,7 @@ void TFrmMain::handleEvent(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        // Error texts name files in the local 8-bit encoding.
-        showModalError(QString::fromLatin1(kProgramName), QString::fromLocal8Bit(error.what()));
+        showModalError(QString::fromLatin1(kProgramName), fromFileNameEncoding(error.what()));
     }
 }
 
@@ -413,7 +418,7 @@ std::optional<std::string> TFrmMain::runOpenDialog() {
 }
 
 void TFrmMain::showErrorBox(const std::string& message) {
-    showModalError(QStringLiteral("Error"), fromLatin1(message));
+    showModalError(QStringLiteral("Error"), fromFileNameEncoding(message));
 }
 
 }  // namespace ui

@@ -29,13 +29,11 @@ class StopSignals {
     // Ctrl+Break and the console closing).
     int firstSignal() const { return first_.load(); }
 
-  private:
-    // Windows' console handler, which makes the requests on Windows.
-    friend struct ConsoleEvents;
-
-    // Called on the thread that hears of a request.
+    // A request to end the program, as the signal would make it: called on the thread that hears of
+    // one, or by a caller that ends the program by other means (a test).
     void requested(int signal);
 
+  private:
     std::stop_source stop_;
     std::stop_source abort_;
     std::atomic<Second> second_;

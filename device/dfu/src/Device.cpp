@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dfu/Device.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace dfu {
@@ -29,6 +30,12 @@ DeviceDescriptor decode(const DeviceDescriptorBytes& bytes) {
     return {wordAt(8), wordAt(10), bytes[15], bytes[16]};
 }
 
+std::string productWithVendorId(const std::string& product, std::uint16_t idVendor) {
+    char vendor[sizeof " (VID=FFFFh)"];
+    std::snprintf(vendor, sizeof vendor, " (VID=%04Xh)", static_cast<unsigned>(idVendor));
+    return product + vendor;
+}
+
 Result getDeviceDescriptor(std::uint32_t index, DeviceDescriptorBytes& descriptor) {
     return {QVDFU_GetDeviceDescriptor(index, descriptor.data()), Call::GetDeviceDescriptor};
 }
@@ -36,6 +43,10 @@ Result getDeviceDescriptor(std::uint32_t index, DeviceDescriptorBytes& descripto
 Result getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, std::span<char> text) {
     return {QVDFU_GetStringDescriptor(index, stringIndex, text.data(), lengthOf(text.size())),
             Call::GetStringDescriptor};
+}
+
+Result getPortPath(std::uint32_t index, std::span<char> path) {
+    return {QVDFU_GetPortPath(index, path.data(), lengthOf(path.size())), Call::GetPortPath};
 }
 
 Device::~Device() {
@@ -103,8 +114,12 @@ Result Device::abort() {
     return timed(Call::Abort, [&] { return QVDFU_Abort(&handle_); });
 }
 
+Result Device::checkAttached() {
+    return timed(Call::CheckAttached, [&] { return QVDFU_CheckAttached(&handle_); });
+}
+
 bool Device::stillAttached() {
-    return QVDFU_CheckAttached(&handle_) != QVDFU_ERROR_DEVICE_GONE;
+    return checkAttached().code != QVDFU_ERROR_DEVICE_GONE;
 }
 
 }  // namespace dfu

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "device/DeviceSession.h"
 #include "device/LoaderFacts.h"
@@ -50,9 +51,12 @@ class FlashPrimitives {
     bool ProgramBlock(const Block& data, std::uint16_t address, Readiness readiness = Readiness::Check);
 
   private:
-    // The wait that the device announced in its busy status, if it is within the limit; otherwise
-    // tells the fault, closes the device and returns nothing.
-    std::optional<std::uint32_t> announcedWait(const DfuStatus& busy, std::uint32_t limitMs);
+    // The start that both downloads share (USB DFU 1.0, section 6.1.1): the status check before it
+    // unless skipped, the download, the dfuDNBUSY check after it, and the busy time that the device
+    // announced there, if it is within the limit. Nothing when a step failed (told, device closed).
+    std::optional<std::uint32_t> download(std::span<const std::uint8_t> data, std::uint16_t blockNumber,
+                                          std::optional<device::StatusCheck> before,
+                                          std::uint32_t waitLimitMs);
     // Sleeps for milliseconds in steps of at most kWaitStepMs, ending after the step in which the
     // device was seen to leave: the status read that follows then reports the loss.
     void waitInSteps(std::uint32_t milliseconds);

@@ -11,8 +11,20 @@
 #include "logic/ProgramState.h"
 #include "logic/WindowPort.h"
 #include "logic/WindowReporter.h"
+#include "platform/Clock.h"
 
 namespace logic {
+
+// What the Read and the Write work with: the window, the window's face of the engine, the clock, the
+// open device, the device list that they hold back, and the sector map.
+struct OperationContext {
+    KeptLines& window;
+    WindowReporter& reporter;
+    platform::Clock& clock;
+    device::DeviceSession& session;
+    DeviceDiscovery& devices;
+    const ProgramState& state;
+};
 
 // True when the user has ticked a sector; otherwise says so, and the operation does not start.
 bool sectorTickedOrSaySo(WindowPort& window);
@@ -28,16 +40,15 @@ std::vector<device::SectorRange> tickedSectors(const WindowPort& window, const P
 // lines on the screen through the refresh that follows it.
 class OperationScope {
   public:
-    OperationScope(DeviceDiscovery& devices, device::DeviceSession& session, WindowReporter& reporter,
-                   KeptLines& lines)
-        : hold_(devices), ending_(reporter, lines), session_(session) {
-        reporter.beginOperation();
+    explicit OperationScope(const OperationContext& context)
+        : hold_(context.devices), ending_(context.reporter, context.window), context_(context) {
+        context.reporter.beginOperation();
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
     // Opens the device of the selected row; a failed open has been told and closed already.
-    bool openSelectedDevice(const WindowPort& window);
+    bool openSelectedDevice();
     // The operation has shown its success.
     void succeeded() { ending_.succeeded(); }
 
@@ -61,7 +72,7 @@ class OperationScope {
     // refresh runs.
     DeviceDiscovery::Hold hold_;
     Ending ending_;
-    device::DeviceSession& session_;
+    const OperationContext& context_;
     std::optional<device::CloseDeviceOnExit> closer_;
 };
 

@@ -15,8 +15,10 @@ enum class InfoField { Product, Version, Size };
 // What the program's logic sees of the main window. The Qt window implements it with real widgets;
 // tests implement it with an in-memory form that records what was shown.
 //
-// Every text that crosses this port is single-byte Latin-1: the messages are ASCII, and the device's
-// strings arrive as the bytes the device sent, one character each.
+// The texts of the controls are single-byte Latin-1: the messages are ASCII, and the device's strings
+// arrive as the bytes the device sent, one character each. File names are in the system's encoding of
+// file names, as the file dialogs return them; so is the error box's message, which is ASCII apart from
+// the file names it names.
 class WindowPort {
   public:
     // The handle under which the window receives posted messages.

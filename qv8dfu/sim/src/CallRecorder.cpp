@@ -56,6 +56,11 @@ std::uint32_t CallRecorder::getStringDescriptor(std::uint32_t index, std::uint32
         [&](CallRecord*) { return library_.getStringDescriptor(index, stringIndex, buffer, bufferLength); });
 }
 
+std::uint32_t CallRecorder::getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) {
+    return recorded(bus_, {.function = ApiFunction::GetPortPath, .index = index}, nullptr,
+                    [&](CallRecord*) { return library_.getPortPath(index, buffer, bufferLength); });
+}
+
 std::uint32_t CallRecorder::open(std::uint32_t index, std::uint32_t* handle) {
     return recorded(bus_, {.function = ApiFunction::Open, .index = index}, nullptr,
                     [&](CallRecord*) { return library_.open(index, handle); });
@@ -107,12 +112,9 @@ std::uint32_t CallRecorder::abort(const std::uint32_t* handle) {
                     [&](CallRecord*) { return library_.abort(handle); });
 }
 
-std::uint32_t CallRecorder::getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) {
-    return library_.getPortPath(index, buffer, bufferLength);
-}
-
 std::uint32_t CallRecorder::checkAttached(const std::uint32_t* handle) {
-    return library_.checkAttached(handle);
+    return recorded(bus_, {.function = ApiFunction::CheckAttached}, nullptr,
+                    [&](CallRecord*) { return library_.checkAttached(handle); });
 }
 
 }  // namespace qv8dfu::sim

@@ -9,8 +9,7 @@ class BusState;
 
 // Stands in front of the library while it runs on the simulated bus: every call is first offered to the
 // bus's injected faults of whole calls (an injected result replaces the call), then passed on to the
-// library, and at the end written to the bus's call log with its result. QVDFU_CheckAttached asks the
-// device nothing and is passed on untouched.
+// library, and at the end written to the bus's call log with its result.
 class CallRecorder final : public DeviceApi {
   public:
     CallRecorder(BusState& bus, DeviceApi& library) : bus_(bus), library_(library) {}
@@ -21,6 +20,7 @@ class CallRecorder final : public DeviceApi {
     std::uint32_t getDeviceDescriptor(std::uint32_t index, std::uint8_t* descriptor) override;
     std::uint32_t getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, char* buffer,
                                       std::uint32_t bufferLength) override;
+    std::uint32_t getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) override;
     std::uint32_t open(std::uint32_t index, std::uint32_t* handle) override;
     std::uint32_t close(const std::uint32_t* handle) override;
     std::uint32_t upload(const std::uint32_t* handle, std::uint8_t* buffer, std::uint32_t length,
@@ -30,7 +30,6 @@ class CallRecorder final : public DeviceApi {
     std::uint32_t getstatus(const std::uint32_t* handle, DfuStatus* status) override;
     std::uint32_t clrstatus(const std::uint32_t* handle) override;
     std::uint32_t abort(const std::uint32_t* handle) override;
-    std::uint32_t getPortPath(std::uint32_t index, char* buffer, std::uint32_t bufferLength) override;
     std::uint32_t checkAttached(const std::uint32_t* handle) override;
 
   private:

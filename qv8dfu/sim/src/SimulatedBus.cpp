@@ -19,34 +19,6 @@ void requireCount(unsigned n) {
 
 }  // namespace
 
-const char* functionName(ApiFunction function) {
-    switch (function) {
-        case ApiFunction::EnumGetNbDevices:
-            return "QVDFU_EnumGetNbDevices";
-        case ApiFunction::HandleDeviceChange:
-            return "QVDFU_HandleDeviceChange";
-        case ApiFunction::GetDeviceDescriptor:
-            return "QVDFU_GetDeviceDescriptor";
-        case ApiFunction::GetStringDescriptor:
-            return "QVDFU_GetStringDescriptor";
-        case ApiFunction::Open:
-            return "QVDFU_Open";
-        case ApiFunction::Close:
-            return "QVDFU_Close";
-        case ApiFunction::Upload:
-            return "QVDFU_Upload";
-        case ApiFunction::Dnload:
-            return "QVDFU_Dnload";
-        case ApiFunction::Getstatus:
-            return "QVDFU_Getstatus";
-        case ApiFunction::Clrstatus:
-            return "QVDFU_Clrstatus";
-        case ApiFunction::Abort:
-            return "QVDFU_Abort";
-    }
-    return "unknown function";
-}
-
 // BusState
 
 BusState& BusState::instance() {

@@ -24,6 +24,8 @@ std::string describe(const CallRecord& call) {
             return "Descriptor " + std::to_string(call.index);
         case ApiFunction::GetStringDescriptor:
             return "String " + std::to_string(call.index);
+        case ApiFunction::GetPortPath:
+            return "PortPath " + std::to_string(call.index);
         case ApiFunction::Open:
             return "Open " + std::to_string(call.index);
         case ApiFunction::Close:
@@ -38,6 +40,8 @@ std::string describe(const CallRecord& call) {
             return "Clrstatus";
         case ApiFunction::Abort:
             return "Abort";
+        case ApiFunction::CheckAttached:
+            return "CheckAttached";
     }
     return "?";
 }

@@ -15,8 +15,10 @@ inline constexpr double kDesignDotsPerInch = 96.0;
 // The ratio of the primary screen's logical density to the design density.
 double screenScale();
 
-// An 8-point "MS Sans Serif" (11 pixels high at 96 dpi, scaled). Where that font is missing, a scalable
-// sans serif font, sized so that the captions designed for the classic font fit their controls.
+// An 8-point "MS Sans Serif" (11 pixels high at 96 dpi, scaled). It is a bitmap font; on screens where a
+// design pixel is not one device pixel, its letters are drawn from a scalable copy of its pixels, so that
+// the text scales with the window. Where that font is missing, a scalable sans serif font, sized so that
+// the captions designed for the classic font fit their controls.
 QFont classicFont();
 
 // Gives the application the look of a classic desktop tool: the "windows" style and the classic

@@ -49,7 +49,8 @@ class TFrmMain final : public QWidget, public logic::WindowPort, private platfor
     // Replaces how modal dialogs are run; an empty runner restores the window's own.
     void setModalRunner(ModalRunner runner);
 
-    // logic::WindowPort. Texts are Latin-1; file names are returned in the local 8-bit encoding.
+    // logic::WindowPort. Texts are Latin-1; file names are returned in the local 8-bit encoding, and the
+    // error box's message, which names files, is read in that encoding.
     platform::WindowHandle windowHandle() const override;
     void setMessage1(const std::string& text) override;
     void setMessage2(const std::string& text) override;

@@ -3,27 +3,18 @@
 
 #include <cstdint>
 
+#include "qv8dfu/Functions.h"
+
 namespace dfu {
 
-// The eleven functions of the device library's C API.
-enum class Call {
-    EnumGetNbDevices,
-    HandleDeviceChange,
-    GetDeviceDescriptor,
-    GetStringDescriptor,
-    Open,
-    Close,
-    Upload,
-    Dnload,
-    Getstatus,
-    Clrstatus,
-    Abort,
-};
+// The functions of the device library's C API that return a result code, as the library's own list
+// names them: Call::Open, Call::Getstatus, ...
+using Call = qv8dfu::Function;
 
-inline constexpr int kCallCount = 11;
+inline constexpr int kCallCount = static_cast<int>(qv8dfu::kFunctionCount);
 
 // The C name of the function: "QVDFU_Open", ...
-const char* nameOf(Call call);
+using qv8dfu::nameOf;
 
 // What one call of the library gave back: its result code and which function it was.
 struct Result {

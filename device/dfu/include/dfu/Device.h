@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "dfu/Calls.h"
 #include "qv8dfu/UsbDfu.h"
@@ -24,12 +25,17 @@ struct DeviceDescriptor {
 };
 DeviceDescriptor decode(const DeviceDescriptorBytes& bytes);
 
+// A device as the device lists show it: its product string and its vendor ID, "Demo Board (VID=7A0Dh)".
+std::string productWithVendorId(const std::string& product, std::uint16_t idVendor);
+
 // The calls that need no open device. Each may run on any thread (see uQV8DFU.h).
 Result enumGetNbDevices(std::uint32_t& count, std::uintptr_t window, std::uint32_t message);
 Result handleDeviceChange(std::uint32_t wParam, std::uint32_t lParam);
 Result getDeviceDescriptor(std::uint32_t index, DeviceDescriptorBytes& descriptor);
 // Fills text with the zero-terminated string, cut to fit.
 Result getStringDescriptor(std::uint32_t index, std::uint32_t stringIndex, std::span<char> text);
+// Fills path with where the device is plugged in ("1-4.2"), zero-terminated, cut to fit.
+Result getPortPath(std::uint32_t index, std::span<char> path);
 
 // Told of every request that a Device makes, for statistics: the result, how long the call took, and for
 // a successful status read the status. Called on the thread that made the request.
@@ -75,8 +81,10 @@ class Device {
     Result getStatus(DfuStatus& status);
     Result clrStatus();
     Result abort();
-    // False once the library has seen this device leave the bus; asks the device nothing, so it may run
-    // between the steps of a long wait.
+    // Whether the library has seen this device leave the bus (QVDFU_ERROR_DEVICE_GONE); asks the device
+    // nothing, so it may run between the steps of a long wait.
+    Result checkAttached();
+    // False once checkAttached() says that the device has left the bus.
     bool stillAttached();
 
     // From now on tells observer of every call this object makes (open and close included); null stops.

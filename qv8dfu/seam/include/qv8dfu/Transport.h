@@ -15,11 +15,12 @@
 #include "qv8dfu/UsbDfu.h"
 
 // The seam between libqv8dfu's C functions and the bus that carries their requests. Above it, written
-// once for every transport: the eleven C functions, the DFU 1.0 request encoding, the device list and
-// the handles, and the mapping of transport errors to result codes. Below it, one transport per kind of
-// bus: libusb for real devices, the simulated bus for the simulated loader. A further transport (another
-// operating system's USB stack) implements Transport and Connection below, returns a TransportChoice
-// from its factory, and is chosen in the library's transport selection; nothing above the seam changes.
+// once for every transport: the C functions (qv8dfu/Functions.h lists them), the DFU 1.0 request
+// encoding, the device list and the handles, and the mapping of transport errors to result codes. Below
+// it, one transport per kind of bus: libusb for real devices on Linux, WinUSB for real devices on
+// Windows, the simulated bus for the simulated loader. A further transport implements Transport and
+// Connection below, returns a TransportChoice from its factory, and is chosen in the library's transport
+// selection; nothing above the seam changes.
 //
 // The library serialises the transport's own calls (enumeration, descriptors, opening). The calls on one
 // connection are serialised too, but different connections are used from different threads at once,

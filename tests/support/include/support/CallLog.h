@@ -12,7 +12,7 @@ using qv8dfu::sim::ApiFunction;
 using qv8dfu::sim::CallRecord;
 
 // The calls as short lines that a test can compare with a literal list: "Open 0", "Getstatus",
-// "Upload @EFF3 8", "Dnload @FFFE 2", "Abort", "Close", ...
+// "Upload @EFF3 8", "Dnload @FFFE 2", "Abort", "CheckAttached", "Close", ...
 std::vector<std::string> describe(const std::vector<CallRecord>& calls);
 
 // Only the calls of one function.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "qv8dfu/Functions.h"
 #include "qv8dfu/sim/Export.h"
 #include "uQV8DFU.h"
 
@@ -17,30 +18,16 @@
 // does.
 namespace qv8dfu::sim {
 
-// The eleven library functions, for the call log and fault injection.
-enum class ApiFunction {
-    EnumGetNbDevices,
-    HandleDeviceChange,
-    GetDeviceDescriptor,
-    GetStringDescriptor,
-    Open,
-    Close,
-    Upload,
-    Dnload,
-    Getstatus,
-    Clrstatus,
-    Abort,
-};
+// The library's functions, for the call log and fault injection: the library's own list.
+using ApiFunction = qv8dfu::Function;
 
 // The name of the library function, e.g. "QVDFU_Getstatus".
-QV8DFU_SIM_API const char* functionName(ApiFunction function);
+constexpr const char* functionName(ApiFunction function) {
+    return qv8dfu::nameOf(function);
+}
 
 // True for the five DFU class requests: the calls that reach a device and each cost its latency.
-constexpr bool isDeviceRequest(ApiFunction function) {
-    return function == ApiFunction::Upload || function == ApiFunction::Dnload ||
-           function == ApiFunction::Getstatus || function == ApiFunction::Clrstatus ||
-           function == ApiFunction::Abort;
-}
+using qv8dfu::isDeviceRequest;
 
 // One simulated device as it is plugged in.
 struct DeviceSpec {
@@ -52,7 +39,7 @@ struct DeviceSpec {
     // Bytes written into the device memory after the default firmware image has been laid out (which
     // holds the DeviceInfoBlock at 0xEFF3 and the two strings it points at): fixtures with other
     // blocks, strings or contents.
-    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> memoryPatches;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> memoryPatches{};
     // The bwPollTimeout that the device reports while it erases a sector and while it programs a block.
     std::uint32_t erasePollTimeoutMs = 0;
     std::uint32_t programPollTimeoutMs = 0;
@@ -67,7 +54,7 @@ using DeviceId = std::uint32_t;
 // One library call as the log records it. Fields that the function does not take are 0 or empty.
 struct CallRecord {
     ApiFunction function;
-    std::uint32_t index = 0;           // device index (GetDeviceDescriptor, GetStringDescriptor, Open)
+    std::uint32_t index = 0;           // device index (descriptors, GetPortPath, Open)
     std::uint32_t length = 0;          // Upload, Dnload
     std::uint16_t blockNumber = 0;     // Upload, Dnload
     std::vector<std::uint8_t> data{};  // Dnload: the bytes sent; Upload: the bytes received

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "AttachedBoards.h"
+#include "BoardJob.h"
+#include "ImageRequest.h"
+#include "Output.h"
+#include "SerialCounter.h"
+#include "StationInbox.h"
+#include "StationLog.h"
+#include "platform/Clock.h"
+#include "platform/WindowMessages.h"
+
+namespace cli {
+
+// What the station does with each board (vondrel-cli station).
+struct StationSettings {
+    ImageRequest image;
+    // The write on each board: sectors, verify, force and the serial number's layout.
+    JobRequest job;
+    std::string serialFile;            // with job.serial
+    std::string logPath;               // empty: no record
+    std::optional<std::size_t> count;  // nothing: until stopped
+    bool includeAttached = false;
+};
+
+// A production station: waits for loaders to be plugged in and writes the image, with its own serial
+// number, on each board that arrives, each on its own thread as soon as it arrives; records each board
+// and ends after `count` boards or when stop is requested. A board that was attached before the start
+// is left alone unless includeAttached; a board is written once per arrival. The first stop request
+// ends the waiting and lets the boards under way finish; `abort` stops them through the engine.
+class Station {
+  public:
+    Station(StationSettings settings, Output& output, platform::Clock& clock, std::stop_token stop,
+            std::stop_token abort);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Runs the station on the calling thread, which is its window's thread. The exit code is the
+    // highest of the handled boards' (and of a fault that stopped the station).
+    ExitCode run();
+
+  private:
+    struct Job {
+        std::jthread thread;
+        std::size_t slot = 0;
+    };
+    // Why the station stopped taking boards other than a stop request or the count: a fault of its
+    // record or of its serial numbers.
+    struct Fault {
+        ExitCode exitCode;
+        std::string message;
+    };
+
+    // The checks before any board: the image, the serial number's place, the counter, the record.
+    std::optional<Fault> prepare();
+    // The first listing: the boards attached at the start.
+    std::optional<Fault> listAtStart(platform::WindowHandle window);
+    // A message to the station's window.
+    void onPosted(const platform::WindowMessage& message);
+    // Lists the boards again after a device change (handing it to the device library first when it is
+    // one) and starts the jobs of the boards that arrived.
+    void refresh(const platform::WindowMessage* deviceChange);
+    void start(const Arrival& arrival);
+    // On the job's thread: the board's number, its write, its record.
+    void runJob(const Arrival& arrival, std::size_t slot);
+    void finish(const EndedJob& ended);
+    bool accepting() const;
+    void stopOn(Fault fault);
+    std::optional<Fault> fault() const;
+    void showCounts();
+    std::optional<std::string> imageDigest(const BoardResult& result) const;
+
+    StationSettings settings_;
+    Output& output_;
+    platform::Clock& clock_;
+    std::stop_token stop_;
+    std::stop_token abort_;
+
+    std::unique_ptr<LoadedImage> image_;
+    std::optional<SerialCounter> counter_;
+    std::unique_ptr<StationLog> log_;
+    std::string host_;
+    std::string started_;
+
+    StationInbox inbox_;
+    platform::WindowHandle window_ = 0;
+    bool devicesChanged_ = false;  // the device library's message, sent while the station lists
+    AttachedBoards boards_;
+    std::map<std::uint64_t, Job> jobs_;
+    std::size_t jobsStarted_ = 0;
+    StationCounts counts_;
+    std::map<std::string, int> outcomes_;
+    ExitCode exitCode_ = ExitCode::Done;
+
+    mutable std::mutex faultMutex_;
+    std::optional<Fault> fault_;
+};
+
+}  // namespace cli
