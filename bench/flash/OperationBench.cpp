@@ -2,7 +2,8 @@
 // Read and Write of both sectors of a 60 KB device, clicked in the real window (offscreen), timed
 // against what the device imposes: its latency per request, its busy times, and the program's own
 // pauses of 100 ms after each phase. Their ratio is the program's overhead. At zero latency and zero
-// busy time the same runs give the host's own cost per block, repaints included.
+// busy time the same runs give the host's own cost per block, repaints included. And vondrel-cli's write
+// of the same file, with and without verify, against the window's Write on the same device.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,8 +13,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "cli/Program.h"
+#include "platform/Clock.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "srec/S19Writer.h"
 #include "ui/ClassicLook.h"
@@ -122,6 +128,48 @@ void BM_WriteBothSectorsAgainstDevice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteBothSectorsAgainstDevice)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// vondrel-cli in this process on the bench's device; the run's wall time.
+Seconds runCommandLine(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "vondrel-cli");
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::ProgramEnvironment environment{platform::steadyClock(), false};
+    auto start = std::chrono::steady_clock::now();
+    int status = cli::runProgram(arguments, out, err, environment);
+    Seconds took = std::chrono::steady_clock::now() - start;
+    if (status != 0) {
+        throw std::runtime_error("vondrel-cli failed: " + err.str());
+    }
+    return took;
+}
+
+// The command line's lean sequence against the window's: the window's Write of the whole file, then
+// `write --no-verify` and `write` (verified) of the same file, each on a fresh device of the same timing.
+void BM_CommandLineWriteAgainstWindowWrite(benchmark::State& state) {
+    std::string path = writeFullImageFile();
+    for (auto _ : state) {
+        Seconds window;
+        {
+            Bench bench(kUsbLike);
+            window = bench.click(*bench.window->BtnWrite, path, false);
+        }
+        Seconds lean;
+        {
+            Bench bench(kUsbLike);
+            lean = runCommandLine({"--quiet", "write", "--no-verify", path.c_str()});
+        }
+        Seconds verified;
+        {
+            Bench bench(kUsbLike);
+            verified = runCommandLine({"--quiet", "write", path.c_str()});
+        }
+        state.SetIterationTime(window.count());
+        state.counters["no_verify_ratio"] = lean / window;
+        state.counters["verified_ratio"] = verified / window;
+    }
+}
+BENCHMARK(BM_CommandLineWriteAgainstWindowWrite)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // The host's own time per block: everything but the program's pauses, at zero latency and busy time.
 void hostCostPerBlock(benchmark::State& state, QPushButton* const ui::TFrmMain::*button,

@@ -103,7 +103,7 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
         threads.emplace_back([&, slot] {
             results[slot] =
                 BoardJob(selection.boards[slot], request, output, slot, environment.clock,
-                         environment.signals ? environment.signals->stopToken() : std::stop_token{})
+                         environment.stopSignals ? environment.stopSignals->stopToken() : std::stop_token{})
                     .run();
         });
     }
@@ -111,7 +111,7 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
     output.endProgress();
     // Taken once, so that the boards' results, the summary and the exit status tell the same; a first
     // signal that comes later changes none of them.
-    const int signal = environment.signals ? environment.signals->firstSignal() : 0;
+    const int signal = environment.stopSignals ? environment.stopSignals->firstSignal() : 0;
     if (signal != 0) {
         exitCode = exitCodeOfSignal(signal);
     }
@@ -190,10 +190,10 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
     // The first signal ends the waiting; the second aborts the boards under way instead of the program.
     std::stop_token stop;
     std::stop_token abort;
-    if (environment.signals != nullptr) {
-        environment.signals->setSecond(StopSignals::Second::Aborts);
-        stop = environment.signals->stopToken();
-        abort = environment.signals->abortToken();
+    if (environment.stopSignals != nullptr) {
+        environment.stopSignals->setSecond(StopSignals::Second::Aborts);
+        stop = environment.stopSignals->stopToken();
+        abort = environment.stopSignals->abortToken();
     }
     return Station(std::move(settings), output, environment.clock, stop, abort).run();
 }

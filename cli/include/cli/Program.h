@@ -15,7 +15,7 @@ namespace cli {
 struct ProgramEnvironment {
     platform::Clock& clock;
     bool errorIsTerminal = false;
-    StopSignals* signals = nullptr;
+    StopSignals* stopSignals = nullptr;
 };
 
 // vondrel-cli: parses the arguments (the program's name first), runs the command, writes to out and
