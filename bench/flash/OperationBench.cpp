@@ -13,13 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "cli/Program.h"
-#include "platform/Clock.h"
+#include "CliRun.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "srec/S19Writer.h"
 #include "ui/ClassicLook.h"
@@ -130,16 +128,12 @@ void BM_WriteBothSectorsAgainstDevice(benchmark::State& state) {
 BENCHMARK(BM_WriteBothSectorsAgainstDevice)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // vondrel-cli in this process on the bench's device; the run's wall time.
-Seconds runCommandLine(std::vector<const char*> arguments) {
-    arguments.insert(arguments.begin(), "vondrel-cli");
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::ProgramEnvironment environment{platform::steadyClock(), false};
+Seconds timeCommandLine(const std::vector<std::string>& arguments) {
     auto start = std::chrono::steady_clock::now();
-    int status = cli::runProgram(arguments, out, err, environment);
+    const clitest::CliRun run = clitest::runCli(arguments);
     Seconds took = std::chrono::steady_clock::now() - start;
-    if (status != 0) {
-        throw std::runtime_error("vondrel-cli failed: " + err.str());
+    if (run.exitCode != 0) {
+        throw std::runtime_error("vondrel-cli failed: " + run.err);
     }
     return took;
 }
@@ -157,12 +151,12 @@ void BM_CommandLineWriteAgainstWindowWrite(benchmark::State& state) {
         Seconds lean;
         {
             Bench bench(kUsbLike);
-            lean = runCommandLine({"--quiet", "write", "--no-verify", path.c_str()});
+            lean = timeCommandLine({"--quiet", "write", "--no-verify", path});
         }
         Seconds verified;
         {
             Bench bench(kUsbLike);
-            verified = runCommandLine({"--quiet", "write", path.c_str()});
+            verified = timeCommandLine({"--quiet", "write", path});
         }
         state.SetIterationTime(window.count());
         state.counters["no_verify_ratio"] = lean / window;
