@@ -275,7 +275,9 @@ TEST_F(CliTest, AnnouncedPollTimeoutsAreWaitedFor) {
     Json result = run.resultOf("0-1");
     // One erase of 200 ms and two blocks of 1 ms each.
     EXPECT_EQ(result["poll_timeout_ms"]["announced"], 202.0);
-    EXPECT_GE(result["poll_timeout_ms"]["waited"].get<double>(), 202.0);
+    // Each wait is measured from the start of its sleep, which comes a few microseconds after its
+    // deadline was set (more under the sanitizers): a hair less than announced, never whole milliseconds.
+    EXPECT_GE(result["poll_timeout_ms"]["waited"].get<double>(), 201.9);
     EXPECT_EQ(bus.eraseCount(board), 1u);
 }
 
