@@ -26,7 +26,7 @@ constexpr std::uint16_t kFirst = 0xC000;
 constexpr std::uint16_t kLength = 0x3000;
 
 std::string benchFile(const char* name) {
-    return (std::filesystem::current_path() / name).string();
+    return (std::filesystem::temp_directory_path() / name).string();
 }
 
 // A file with data in every block of both sectors but the serial number's, so that the station
