@@ -38,8 +38,7 @@ BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output
       clock_(clock),
       reporter_(output, slot),
       session_(reporter_, device_),
-      flasher_(session_, clock_, reporter_, stop),
-      stop_(std::move(stop)) {
+      flasher_(session_, clock_, reporter_, std::move(stop)) {
     device_.observe(&stats_);
     result_.board = board.name();
     result_.command = request.command;
@@ -217,23 +216,17 @@ void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
 
 void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
     openBoard();
-    flash::WriteOutcome soFar;  // the sectors erased before the one under way
-    for (const device::SectorRange& sector : sectors) {
-        // The engine erases one sector per call: a stop request is honoured between two of them.
-        if (stop_.stop_requested()) {
-            interrupted("erasing", {flash::Step::Erasing, sector.sector, std::nullopt},
-                        describeLeftOnBoard(soFar, false));
-        }
-        const flash::WriteOutcome outcome = flasher_.erase(sector);
-        soFar.erased.insert(soFar.erased.end(), outcome.erased.begin(), outcome.erased.end());
-        soFar.eraseFailed = outcome.eraseFailed;
-        result_.erased = soFar.erased;
-        if (outcome.end != flash::End::Completed) {
-            fail(outcome.stoppedAt->step == flash::Step::GettingIdle
-                     ? "erasing " + nameOf(sector.sector) + ": bringing the loader to dfuIDLE"
-                     : "erasing " + nameOf(sector.sector),
-                 std::nullopt, describeLeftOnBoard(soFar, false));
-        }
+    const flash::WriteOutcome outcome = flasher_.erase(sectors);
+    result_.erased = outcome.erased;
+    if (outcome.end == flash::End::Interrupted) {
+        interrupted("erasing", *outcome.stoppedAt, describeLeftOnBoard(outcome, false));
+    }
+    if (outcome.end == flash::End::Failed) {
+        const std::string sector = nameOf(outcome.stoppedAt->sector);
+        fail(outcome.stoppedAt->step == flash::Step::GettingIdle
+                 ? "erasing " + sector + ": bringing the loader to dfuIDLE"
+                 : "erasing " + sector,
+             std::nullopt, describeLeftOnBoard(outcome, false));
     }
     session_.CloseDevice();
 }

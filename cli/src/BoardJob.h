@@ -103,7 +103,6 @@ class BoardJob {
     dfu::Device device_;
     device::DeviceSession session_;
     flash::Flasher flasher_;
-    std::stop_token stop_;
     BoardResult result_;
 };
 

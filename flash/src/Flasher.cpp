@@ -71,21 +71,28 @@ WriteOutcome Flasher::write(const WritePlan& plan, const srec::FlashImage& image
     return outcome;
 }
 
-WriteOutcome Flasher::erase(const device::SectorRange& sector) {
+WriteOutcome Flasher::erase(std::span<const device::SectorRange> sectors) {
     WriteOutcome outcome;
-    switch (eraseSector(sector)) {
-        case EraseEnd::Erased:
-            outcome.erased.push_back(sector.sector);
-            break;
-        case EraseEnd::NotIdle:
-            outcome.end = End::Failed;
-            outcome.stoppedAt = StoppedAt{Step::GettingIdle, sector.sector, std::nullopt};
-            break;
-        case EraseEnd::Failed:
-            outcome.end = End::Failed;
-            outcome.eraseFailed.push_back(sector.sector);
+    for (const device::SectorRange& sector : sectors) {
+        if (stopRequested()) {
+            outcome.end = End::Interrupted;
             outcome.stoppedAt = StoppedAt{Step::Erasing, sector.sector, std::nullopt};
-            break;
+            return outcome;
+        }
+        switch (eraseSector(sector)) {
+            case EraseEnd::Erased:
+                outcome.erased.push_back(sector.sector);
+                break;
+            case EraseEnd::NotIdle:
+                outcome.end = End::Failed;
+                outcome.stoppedAt = StoppedAt{Step::GettingIdle, sector.sector, std::nullopt};
+                return outcome;
+            case EraseEnd::Failed:
+                outcome.end = End::Failed;
+                outcome.eraseFailed.push_back(sector.sector);
+                outcome.stoppedAt = StoppedAt{Step::Erasing, sector.sector, std::nullopt};
+                return outcome;
+        }
     }
     return outcome;
 }

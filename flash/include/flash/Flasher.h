@@ -56,8 +56,9 @@ class Flasher {
     // device is still open.
     WriteOutcome write(const WritePlan& plan, const srec::FlashImage& image);
 
-    // Brings the device to dfuIDLE and erases one sector.
-    WriteOutcome erase(const device::SectorRange& sector);
+    // Brings the device to dfuIDLE and erases the sectors, one after another, up to the first failure. A
+    // stop request is honoured before each sector.
+    WriteOutcome erase(std::span<const device::SectorRange> sectors);
 
   private:
     enum class EraseEnd { Erased, NotIdle, Failed };
