@@ -2,6 +2,7 @@
 #include "cli/Program.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Station.h"
 #include "cli/ExitCode.h"
 #include "cli/ProcessEnvironment.h"
+#include "uQV8DFU.h"
 
 namespace cli {
 namespace {
@@ -52,9 +54,25 @@ ExitCode exitCodeOfSignal(int signal) {
     return static_cast<ExitCode>(exitStatusOfSignal(signal));
 }
 
+// The simulated loader's setting ("default" or a device file) when the device library works on it instead
+// of USB; empty for USB.
+std::string simulatorSetting() {
+    const char* setting = std::getenv("QV8DFU_SIMULATOR");
+    return setting != nullptr ? setting : "";
+}
+
 // The attached boards, or the failure that stops the command.
 std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
     BoardListing listing = listBoards();
+    const std::string simulator = simulatorSetting();
+    if (listing.failure && !simulator.empty() && listing.failure->code == QVDFU_ERROR_NOT_AVAILABLE) {
+        // The simulated loader starts only from a device file that it can read and take: a file error.
+        output.error("the simulated loader cannot start from its device file '" + simulator +
+                     "' (the device library's line above says why): correct the file, or run with "
+                     "--simulator default");
+        exitCode = ExitCode::FileError;
+        return {};
+    }
     if (listing.failure) {
         LibraryCode code = describeCode(listing.failure->code);
         output.error(std::string("cannot list the boards: ") + dfu::nameOf(listing.failure->call) + " gave " +
@@ -85,7 +103,8 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
         output.summary({}, exitCode, false);
         return exitCode;
     }
-    BoardSelection selection = selectBoards(attached, options.boards, options.all);
+    BoardSelection selection =
+        selectBoards(attached, {options.boards, options.all, request.command != Command::Read, options.words});
     if (!selection.error.empty()) {
         output.error(selection.error);
         output.summary({}, ExitCode::BoardUnavailable, false);
@@ -121,7 +140,7 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
             result.exitCode = exitCodeOfSignal(signal);
         }
         if (request.command == Command::Info && result.information) {
-            output.board(selection.boards[slot], &*result.information);
+            output.board(selection.boards[slot], &*result.information, selection.boards.size() > 1);
         }
         output.result(result);
         exitCode = worse(exitCode, result.exitCode);
@@ -139,6 +158,9 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
     request.verifyAfterWrite = !options.noVerify;
     request.dryRun = options.dryRun;
     request.force = options.force;
+    request.words = options.words;
+    request.simulated = !simulatorSetting().empty();
+    request.imagePath = options.file;
     std::optional<std::uint32_t> base = baseOf(options);
     std::unique_ptr<LoadedImage> image;
     // The files are loaded and checked before any board is touched: the image to write or verify, and
@@ -203,7 +225,7 @@ ExitCode runCommand(const Options& options, Output& output, const ProgramEnviron
         return runList(output);
     }
     if (options.command == "doctor") {
-        return runDoctor(output, systemProbe());
+        return runDoctor(output, systemProbe(), simulatorSetting());
     }
     if (options.command == "station") {
         return runStation(options, output, environment);
