@@ -262,7 +262,11 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
             continue;
         }
         const std::string typed = typedName(words, option->get_name());
-        std::string text = typed + " is given " + std::to_string(values.size()) + " times; give it once";
+        std::string text = typed + (typed == option->get_name() ? "" : " (" + option->get_name() + ")") +
+                           " is given " + std::to_string(values.size()) + " times; give it once";
+        if (option->get_name() == "--device" && command->get_name() == "read") {
+            text += ": this command saves one board into one file, so read each board with its own command";
+        }
         if (option->get_name() == "--sectors") {
             text += ": " + words.without("--sectors")
                                .withAfterCommand(optionWords("--sectors", typed, unitedSectors(values)))
