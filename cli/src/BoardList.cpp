@@ -80,8 +80,8 @@ std::string choiceAdvice(const std::vector<Board>& attached, const BoardRequest&
 BoardSelection selectBoards(const std::vector<Board>& attached, const BoardRequest& request) {
     BoardSelection selection;
     if (attached.empty()) {
-        selection.error =
-            "no DFU loader is attached (is the board in its loader? 'vondrel-cli doctor' helps)";
+        selection.error = "no DFU loader is attached (is the board in its loader? " +
+                          request.words.otherCommand("doctor", {}).text() + " says what stands in the way)";
         return selection;
     }
     if (request.all) {

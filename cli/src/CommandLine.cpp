@@ -234,8 +234,8 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
         if (optionOf(*command, name) == nullptr) {
             std::string text = command->get_name() + " takes no " + name;
             if (command->get_name() == "read" && word.option == "--all") {
-                text += ": read saves one board to one file; name the board with -d BOARD ('vondrel-cli "
-                        "list' shows the boards)";
+                text += ": read saves one board to one file; name the board with -d BOARD (" +
+                        words.otherCommand("list", {}).text() + " shows the boards)";
             }
             return text;
         }
@@ -253,8 +253,8 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
         }
     }
     if (command == nullptr) {
-        return std::string("no command given; the commands are ") + kCommandList +
-               " ('vondrel-cli list' shows the attached boards)";
+        return std::string("no command given; the commands are ") + kCommandList + " (" +
+               words.otherCommand("list", {}).text() + " shows the attached boards)";
     }
     for (const CLI::Option* option : command->get_options()) {
         const std::vector<std::string> values = valuesOf(words, option->get_name());

@@ -62,14 +62,18 @@ std::string simulatorSetting() {
 }
 
 // The attached boards, or the failure that stops the command.
-std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
+// The words of the command line make the command that a failure of the simulated loader suggests.
+std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode, const CommandWords& words) {
     BoardListing listing = listBoards();
     const std::string simulator = simulatorSetting();
     if (listing.failure && !simulator.empty() && listing.failure->code == QVDFU_ERROR_NOT_AVAILABLE) {
         // The simulated loader starts only from a device file that it can read and take: a file error.
         output.error("the simulated loader cannot start from its device file '" + simulator +
-                     "' (the device library's line above says why): correct the file, or run with "
-                     "--simulator default");
+                     "' (the device library's line above says why): correct the file, or use the simulator's "
+                     "built-in board: " +
+                     words.without("--simulator")
+                         .withAfterCommand(optionWords("--simulator", "--simulator", "default"))
+                         .text());
         exitCode = ExitCode::FileError;
         return {};
     }
@@ -82,9 +86,9 @@ std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
     return listing.boards;
 }
 
-ExitCode runList(Output& output) {
+ExitCode runList(Output& output, const CommandWords& words) {
     ExitCode exitCode = ExitCode::Done;
-    std::vector<Board> boards = attachedBoards(output, exitCode);
+    std::vector<Board> boards = attachedBoards(output, exitCode, words);
     if (boards.empty() && exitCode == ExitCode::Done) {
         output.warning("", "no DFU loader is attached");
     }
@@ -98,7 +102,7 @@ ExitCode runList(Output& output) {
 ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& output,
                      const ProgramEnvironment& environment) {
     ExitCode exitCode = ExitCode::Done;
-    std::vector<Board> attached = attachedBoards(output, exitCode);
+    std::vector<Board> attached = attachedBoards(output, exitCode, options.words);
     if (exitCode != ExitCode::Done) {
         output.summary({}, exitCode, false);
         return exitCode;
@@ -222,7 +226,7 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
 
 ExitCode runCommand(const Options& options, Output& output, const ProgramEnvironment& environment) {
     if (options.command == "list") {
-        return runList(output);
+        return runList(output, options.words);
     }
     if (options.command == "doctor") {
         return runDoctor(output, systemProbe(), simulatorSetting());
