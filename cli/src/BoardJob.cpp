@@ -168,7 +168,8 @@ void BoardJob::read(const std::vector<device::SectorRange>& sectors) {
 }
 
 void BoardJob::write(const device::SectorMap& map, const std::vector<device::SectorRange>& sectors) {
-    const WriteCheck check = checkWrite({map, sectors, *request_.image, request_.force, request_.words, board_.name()});
+    const WriteCheck check =
+        checkWrite({map, sectors, *request_.image, request_.force, request_.words, board_.name()});
     for (const std::string& warning : check.warnings) {
         output_.warning(board_.name(), warning);
     }
@@ -195,7 +196,8 @@ void BoardJob::write(const device::SectorMap& map, const std::vector<device::Sec
     plan.afterFailedErase = flash::AfterFailedErase::Stop;
 
     openBoard();
-    reporter_.planWork(plan.byteCount() + (request_.verifyAfterWrite ? sizeOf(sectors) : 0), ProgressUnit::Bytes);
+    reporter_.planWork(plan.byteCount() + (request_.verifyAfterWrite ? sizeOf(sectors) : 0),
+                       ProgressUnit::Bytes);
     const flash::WriteOutcome outcome = flasher_.write(plan, request_.image->bytes);
     result_.bytes += outcome.bytesProgrammed;
     result_.erased = outcome.erased;

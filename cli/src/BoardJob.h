@@ -92,7 +92,8 @@ class BoardJob {
                   srec::FlashImage& image);
     // What to do about a verify that found differences: most of the file's bytes differing points at
     // the wrong file or board before worn flash.
-    std::string mismatchAdvice(std::span<const device::SectorRange> sectors, const srec::FlashImage& read) const;
+    std::string mismatchAdvice(std::span<const device::SectorRange> sectors,
+                               const srec::FlashImage& read) const;
     // Throws the Stop of a step that ended short: what failed, where, the cause and what to do, then
     // what the work left on the board.
     [[noreturn]] void fail(const std::string& what, std::optional<std::uint16_t> address = std::nullopt,

@@ -47,11 +47,13 @@ void addBoardOptions(CLI::App& command, Options& options, bool several) {
 enum class SectorDefault { EveryOne, FileData, None };
 
 void addSectorOption(CLI::App& command, Options& options, SectorDefault sectorDefault) {
-    const char* help = sectorDefault == SectorDefault::EveryOne ? "Sectors: 1, 2 or 1,2 (default: every sector)"
+    const char* help = sectorDefault == SectorDefault::EveryOne
+                           ? "Sectors: 1, 2 or 1,2 (default: every sector)"
                        : sectorDefault == SectorDefault::FileData
                            ? "Sectors: 1, 2 or 1,2 (default: the sectors that the file has data in)"
                            : "Sectors: 1, 2 or 1,2";
-    CLI::Option* option = command.add_option("-s,--sectors", options.sectors, help)->check(notBlank("1, 2 or 1,2"));
+    CLI::Option* option =
+        command.add_option("-s,--sectors", options.sectors, help)->check(notBlank("1, 2 or 1,2"));
     if (sectorDefault == SectorDefault::None) {
         option->required();
     }

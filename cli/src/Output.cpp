@@ -57,7 +57,8 @@ std::string progressText(const Progress& progress,
             std::to_string(std::min(progress.done, progress.total) * 100 / progress.total) + "%";
     // The time left, from the pace so far: shown once the work has gone on for a second.
     const double elapsed =
-        workStarted ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *workStarted).count() : 0;
+        workStarted ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *workStarted).count()
+                    : 0;
     if (elapsed >= 1.0 && progress.done > 0 && progress.done < progress.total) {
         const double left = elapsed * static_cast<double>(progress.total - progress.done) /
                             static_cast<double>(progress.done);

@@ -107,8 +107,8 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
         output.summary({}, exitCode, false);
         return exitCode;
     }
-    BoardSelection selection =
-        selectBoards(attached, {options.boards, options.all, request.command != Command::Read, options.words});
+    BoardSelection selection = selectBoards(
+        attached, {options.boards, options.all, request.command != Command::Read, options.words});
     if (!selection.error.empty()) {
         output.error(selection.error);
         output.summary({}, ExitCode::BoardUnavailable, false);

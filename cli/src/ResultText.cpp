@@ -39,7 +39,9 @@ std::string sectorsText(const std::vector<device::Sector>& sectors) {
     }
     std::string text = "sectors ";
     for (std::size_t at = 0; at < sectors.size(); ++at) {
-        text += (at == 0 ? "" : at + 1 == sectors.size() ? " and " : ", ") +
+        text += (at == 0                    ? ""
+                 : at + 1 == sectors.size() ? " and "
+                                            : ", ") +
                 std::to_string(static_cast<int>(sectors[at]));
     }
     return text;
@@ -59,8 +61,8 @@ std::string describe(const flash::WritePlan& plan) {
 std::string doneText(const BoardResult& result) {
     switch (result.command) {
         case Command::Read:
-            return "saved " + sectorsText(result.sectors) + " (" + std::to_string(result.bytes) + " bytes) to " +
-                   result.file;
+            return "saved " + sectorsText(result.sectors) + " (" + std::to_string(result.bytes) +
+                   " bytes) to " + result.file;
         case Command::Write:
             return result.plan ? writeText(result) : "";
         case Command::Verify:

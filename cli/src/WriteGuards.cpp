@@ -83,7 +83,8 @@ std::optional<Refusal> outsideTheBoard(const WriteCheckRequest& request) {
     return Refusal{
         std::to_string(outside.count) + " bytes of the file lie outside the board's sectors (" +
             hexAddress(lowest) + "-" + hexAddress(request.map.sector1.end() - 1) + "), the first at " +
-            hexAddress(outside.first) + ": the file is made for a larger board, or it is not this board's file",
+            hexAddress(outside.first) +
+            ": the file is made for a larger board, or it is not this board's file",
         "Check the file and the board (" +
             request.words.otherCommand("info", optionWords("--device", "-d", request.board)).text() +
             " shows its flash size); --force writes the part that fits",
@@ -91,17 +92,18 @@ std::optional<Refusal> outsideTheBoard(const WriteCheckRequest& request) {
 }
 
 std::optional<Refusal> noDataToWrite(const WriteCheckRequest& request) {
-    if (std::ranges::any_of(request.sectors,
-                            [&](const device::SectorRange& sector) { return givesAny(request.image, sector); })) {
+    if (std::ranges::any_of(request.sectors, [&](const device::SectorRange& sector) {
+            return givesAny(request.image, sector);
+        })) {
         return std::nullopt;
     }
     std::vector<device::SectorRange> withData;
     std::ranges::copy_if(sectorsOf(request.map), std::back_inserter(withData),
                          [&](const device::SectorRange& sector) { return givesAny(request.image, sector); });
     return Refusal{"the file has no data in the sectors to write: they would only be erased",
-                   withData.empty() ? "--force erases them anyway"
-                                    : "To write the sectors that the file has data in: " +
-                                          withSectors(request, withData),
+                   withData.empty()
+                       ? "--force erases them anyway"
+                       : "To write the sectors that the file has data in: " + withSectors(request, withData),
                    "erased anyway: --force"};
 }
 
@@ -118,11 +120,12 @@ std::optional<Refusal> informationBlockLost(const WriteCheckRequest& request) {
         return sector.sector != device::Sector::One && givesAny(request.image, sector);
     });
     if (!others.empty()) {
-        instead = "To write " + nameOf(others.front().sector) + " alone and keep sector 1 as it is: " +
-                  withSectors(request, others) + ". ";
+        instead = "To write " + nameOf(others.front().sector) +
+                  " alone and keep sector 1 as it is: " + withSectors(request, others) + ". ";
     }
     std::vector<CommandWords::Word> readSector1 = optionWords("--device", "-d", request.board);
-    for (const auto& words : {optionWords("--sectors", "-s", "1"), optionWords("--output", "-o", "sector1.s19")}) {
+    for (const auto& words :
+         {optionWords("--sectors", "-s", "1"), optionWords("--output", "-o", "sector1.s19")}) {
         readSector1.insert(readSector1.end(), words.begin(), words.end());
     }
     instead += "A file for sector 1 must carry the block (" +

@@ -22,8 +22,8 @@ std::optional<SectorChoice> sectorsWithData(const device::SectorMap& map, const 
 
 // What a write is checked against before anything is erased.
 struct WriteCheckRequest {
-    const device::SectorMap& map;                   // the board's sectors
-    std::span<const device::SectorRange> sectors;   // the sectors to write
+    const device::SectorMap& map;                  // the board's sectors
+    std::span<const device::SectorRange> sectors;  // the sectors to write
     const srec::LoadedImage& image;
     bool force = false;
     // The user's command line and the board, for the commands that a refusal suggests.

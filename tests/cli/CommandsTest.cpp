@@ -318,9 +318,11 @@ TEST_F(CliTest, TextOutputSaysWhatWasDoneThenATableOfBoardsAndQuietLeavesThemOut
     ASSERT_EQ(lines.size(), 5u) << run.out;
     for (const std::string name : {"0-1", "0-2"}) {
         const std::string done = name + ": wrote sectors 1 and 2 from " + file + " (";
-        EXPECT_EQ(std::ranges::count_if(lines, [&](const std::string& line) {
-                      return line.starts_with(done) && line.ends_with("verified: every byte matches the file");
-                  }),
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [&](const std::string& line) {
+                                            return line.starts_with(done) &&
+                                                   line.ends_with("verified: every byte matches the file");
+                                        }),
                   1)
             << run.out;
     }
@@ -363,8 +365,9 @@ TEST_F(CliTest, JsonProgressCountsTheWholeWriteAgainstOneTotal) {
             phases.push_back(progress["phase"]);
         }
     }
-    EXPECT_EQ(phases, (std::vector<std::string>{"erasing sector 1", "programming sector 1", "erasing sector 2",
-                                                "programming sector 2", "verifying sector 1", "verifying sector 2"}));
+    EXPECT_EQ(phases,
+              (std::vector<std::string>{"erasing sector 1", "programming sector 1", "erasing sector 2",
+                                        "programming sector 2", "verifying sector 1", "verifying sector 2"}));
 }
 
 // An erase alone moves no bytes: its progress counts sectors.
@@ -374,8 +377,9 @@ TEST_F(CliTest, JsonProgressOfAnEraseCountsSectors) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<Json> progress = run.events("progress");
     ASSERT_EQ(progress.size(), 2u) << run.out;
-    EXPECT_EQ(progress[0], Json::parse(R"({"event":"progress","board":"0-1","phase":"erasing sector 1","done":0,)"
-                                       R"("total":2,"unit":"sectors"})"));
+    EXPECT_EQ(progress[0],
+              Json::parse(R"({"event":"progress","board":"0-1","phase":"erasing sector 1","done":0,)"
+                          R"("total":2,"unit":"sectors"})"));
     EXPECT_EQ(progress[1]["done"], 1);
 }
 

@@ -38,7 +38,9 @@ TEST_P(UsageErrors, EndWithOneSummaryAndTouchNoBoard) {
 
 const UsageCase kUsageCases[] = {
     {"UnknownOption", {"--bogus", "list"}, "--bogus"},
-    {"SectorsGivenTwice", {"erase", "-s", "1", "-s", "2"}, "-s (--sectors) is given 2 times; give it once: vondrel-cli --json erase -s 1,2"},
+    {"SectorsGivenTwice",
+     {"erase", "-s", "1", "-s", "2"},
+     "-s (--sectors) is given 2 times; give it once: vondrel-cli --json erase -s 1,2"},
     {"MissingFile", {"write"}, "FILE is required"},
     {"NoCommand", {}, "no command given; the commands are list, info, read"},
     {"UnknownCommand", {"flash"}, "unknown command 'flash'"},

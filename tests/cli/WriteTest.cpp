@@ -65,7 +65,8 @@ std::vector<std::string> sector2Only(CliTest& t) {
 }
 
 std::vector<std::string> bothSectorsWithoutBlock(CliTest& t) {
-    return {t.recordsFile("both.s19", support::s1Record(0xC000, {1, 2, 3, 4}) + support::s1Record(0xE000, {5, 6}))};
+    return {t.recordsFile("both.s19",
+                          support::s1Record(0xC000, {1, 2, 3, 4}) + support::s1Record(0xE000, {5, 6}))};
 }
 
 const GuardCase kGuardCases[] = {
@@ -123,7 +124,8 @@ const GuardCase kGuardCases[] = {
      0, "done", "", true},
     {"DataInTheLoaderIsRefused",
      [](CliTest& t, DeviceId board) { return std::vector<std::string>{withBytesAt(t, board, 0xF800)}; }, 1,
-     "refused", "8 bytes of the file lie outside the board's sectors (C000h-EFFFh), the first at F800h", false},
+     "refused", "8 bytes of the file lie outside the board's sectors (C000h-EFFFh), the first at F800h",
+     false},
     {"DataBelowTheBoardsFlashIsRefused",
      [](CliTest& t, DeviceId board) { return std::vector<std::string>{withBytesAt(t, board, 0x1000)}; }, 1,
      "refused", "the first at 1000h: the file is made for a larger board", false},
@@ -200,8 +202,8 @@ TEST_F(CliTest, DryRunOpensAndChecksButSendsNoDownload) {
 
     CliRun text = runCli({"write", "--dry-run", file});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("0-1: plan: sector 1 (E000h-EFFFh): erase, program " + std::to_string(sector1Blocks) +
-                            " blocks"),
+    EXPECT_NE(text.out.find("0-1: plan: sector 1 (E000h-EFFFh): erase, program " +
+                            std::to_string(sector1Blocks) + " blocks"),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("sector 2 (C000h-DFFFh): erase, program 32 blocks (256 bytes); nothing erased or "

@@ -123,53 +123,78 @@ TEST_P(Advice, SaysWhatHappenedAndACommandThatWorks) {
 
 const AdviceCase kAdviceCases[] = {
     {"OptionBeforeTheCommand",
-     [](const FirstUse&) { return std::vector<std::string>{"--simulator", "default", "-d", "0-1", "info"}; }, 2,
-     "-d is an option of info and goes after it", "goes after it: "},
+     [](const FirstUse&) {
+         return std::vector<std::string>{"--simulator", "default", "-d", "0-1", "info"};
+     },
+     2, "-d is an option of info and goes after it", "goes after it: "},
     {"FolderForTheFile",
      [](const FirstUse& t) {
          std::filesystem::create_directory(t.folder.file("images"));
          return std::vector<std::string>{"--simulator", "default", "write", "images"};
      },
      3, "images: this is a folder, not a file", nullptr},
-    {"ReadWithoutO", [](const FirstUse&) { return std::vector<std::string>{"--simulator", "default", "read", "backup.s19"}; },
+    {"ReadWithoutO",
+     [](const FirstUse&) {
+         return std::vector<std::string>{"--simulator", "default", "read", "backup.s19"};
+     },
      2, "read saves the sectors into the file that -o names", "-o names: "},
     {"MissingSimulatorFile",
-     [](const FirstUse&) { return std::vector<std::string>{"--simulator", "boards.txt", "list"}; }, 3,
-     "the simulated loader cannot start from its device file 'boards.txt'", "built-in board: "},
+     [](const FirstUse&) {
+         return std::vector<std::string>{"--simulator", "boards.txt", "list"};
+     },
+     3, "the simulated loader cannot start from its device file 'boards.txt'", "built-in board: "},
     {"SectorsTwice",
-     [](const FirstUse&) { return std::vector<std::string>{"--simulator", "default", "erase", "-s", "1", "-s", "2"}; },
+     [](const FirstUse&) {
+         return std::vector<std::string>{"--simulator", "default", "erase", "-s", "1", "-s", "2"};
+     },
      2, "-s (--sectors) is given 2 times", "give it once: "},
     {"CapitalV", [](const FirstUse&) { return std::vector<std::string>{"-V"}; }, 2,
      "unknown option '-V': --version prints the version", nullptr},
-    {"NoCommand", [](const FirstUse&) { return std::vector<std::string>{"--simulator", "default"}; }, 2,
-     "no command given; the commands are list, info, read, write, verify, erase, doctor and station", "station (",
-     " shows the attached boards)"},
+    {"NoCommand",
+     [](const FirstUse&) {
+         return std::vector<std::string>{"--simulator", "default"};
+     },
+     2, "no command given; the commands are list, info, read, write, verify, erase, doctor and station",
+     "station (", " shows the attached boards)"},
     {"ReadWithTwoBoards",
-     [](const FirstUse& t) { return std::vector<std::string>{"--simulator", t.twoBoards(), "read", "-o", "x.s19"}; },
+     [](const FirstUse& t) {
+         return std::vector<std::string>{"--simulator", t.twoBoards(), "read", "-o", "x.s19"};
+     },
      4, "2 loaders are attached; this command saves one board into one file: name the board with -d",
      "for example:\n  "},
-    {"ReadAll", [](const FirstUse&) { return std::vector<std::string>{"--simulator", "default", "read", "--all", "-o", "x.s19"}; },
+    {"ReadAll",
+     [](const FirstUse&) {
+         return std::vector<std::string>{"--simulator", "default", "read", "--all", "-o", "x.s19"};
+     },
      2, "read takes no --all: read saves one board to one file; name the board with -d BOARD", "-d BOARD (",
      " shows the boards)"},
     {"InfoWithTwoBoardsByName",
-     [](const FirstUse& t) { return std::vector<std::string>{"--simulator", t.twoBoards(), "info"}; }, 4,
-     "2 loaders are attached: name one with -d", "--all:\n  "},
+     [](const FirstUse& t) {
+         return std::vector<std::string>{"--simulator", t.twoBoards(), "info"};
+     },
+     4, "2 loaders are attached: name one with -d", "--all:\n  "},
     {"InfoWithTwoBoardsAll",
-     [](const FirstUse& t) { return std::vector<std::string>{"--simulator", t.twoBoards(), "info"}; }, 4,
-     "take every one with --all", "-d 0-1\n  "},
+     [](const FirstUse& t) {
+         return std::vector<std::string>{"--simulator", t.twoBoards(), "info"};
+     },
+     4, "take every one with --all", "-d 0-1\n  "},
     // A file for a 60 KB board on a 16 KB one: refused before any erase, with the board's sectors and a
     // command that shows the board's size.
     {"ImageForALargerBoard",
      [](const FirstUse& t) {
-         return std::vector<std::string>{"--simulator", "default", "write", t.binary("big.bin", 0xF000 - 0x1000), "--base", "0x1000"};
+         return std::vector<std::string>{
+             "--simulator", "default", "write", t.binary("big.bin", 0xF000 - 0x1000), "--base", "0x1000"};
      },
-     1, "nothing written: 45056 bytes of the file lie outside the board's sectors (C000h-EFFFh), the first at 1000h",
+     1,
+     "nothing written: 45056 bytes of the file lie outside the board's sectors (C000h-EFFFh), the first at "
+     "1000h",
      "Check the file and the board (", " shows its flash size)"},
     // Data in both sectors without the information block: the advice is -s 2, and the command works.
     {"SectorOneWithoutInformationBlock",
      [](const FirstUse& t) {
-         support::writeFile(t.folder.file("both.s19"), support::s1Record(0xC000, {1, 2, 3, 4}) +
-                                                             support::s1Record(0xE000, {5, 6}) + "S9030000FC\n");
+         support::writeFile(
+             t.folder.file("both.s19"),
+             support::s1Record(0xC000, {1, 2, 3, 4}) + support::s1Record(0xE000, {5, 6}) + "S9030000FC\n");
          return std::vector<std::string>{"--simulator", "default", "write", "both.s19"};
      },
      1, "the file does not carry the 8-byte information block at EFF3h",
@@ -181,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(FirstUse, Advice, ::testing::ValuesIn(kAdviceCases),
 
 // The information block's refusal offers the safe way first; --force comes last, with what it costs.
 TEST_F(FirstUse, InformationBlockRefusalNamesForceOnlyAfterTheSafeWays) {
-    support::writeFile(folder.file("both.s19"),
-                       support::s1Record(0xC000, {1, 2}) + support::s1Record(0xE000, {5, 6}) + "S9030000FC\n");
+    support::writeFile(folder.file("both.s19"), support::s1Record(0xC000, {1, 2}) +
+                                                    support::s1Record(0xE000, {5, 6}) + "S9030000FC\n");
     const Ran ran = run({"--simulator", "default", "write", "both.s19"});
     ASSERT_EQ(ran.exitCode(), 1) << ran.err;
     const std::size_t safe = ran.err.find("write -s 2 both.s19");
@@ -190,8 +215,9 @@ TEST_F(FirstUse, InformationBlockRefusalNamesForceOnlyAfterTheSafeWays) {
     ASSERT_NE(safe, std::string::npos) << ran.err;
     ASSERT_NE(force, std::string::npos) << ran.err;
     EXPECT_LT(safe, force) << ran.err;
-    EXPECT_NE(ran.err.find("--force writes it anyway, and the board loses its product, version and flash size"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.err.find("--force writes it anyway, and the board loses its product, version and flash size"),
+        std::string::npos)
         << ran.err;
 }
 
@@ -201,9 +227,10 @@ TEST_F(FirstUse, WithoutSectorsTheSectorsThatTheFileHasDataInAreWritten) {
     const std::string image = binary("fw.bin", 256);
     const Ran text = run({"--simulator", "default", "write", image, "--base", "0xC000"});
     ASSERT_EQ(text.exitCode(), 0) << text.err;
-    EXPECT_NE(text.out.find("0-1: wrote sector 2 from fw.bin (32 blocks, 256 bytes programmed), verified: every "
-                            "byte matches the file; sector 1 is left as it was: the file has no data there"),
-              std::string::npos)
+    EXPECT_NE(
+        text.out.find("0-1: wrote sector 2 from fw.bin (32 blocks, 256 bytes programmed), verified: every "
+                      "byte matches the file; sector 1 is left as it was: the file has no data there"),
+        std::string::npos)
         << text.out;
 
     const Ran json = run({"--simulator", "default", "--json", "write", image, "--base", "0xC000"});
@@ -225,7 +252,8 @@ TEST_F(FirstUse, ImageForALargerBoardIsRefusedBeforeAnyEraseUnlessForced) {
     EXPECT_EQ(result["erased"], Json::array());
     EXPECT_EQ(result["requests"]["QVDFU_Dnload"], 0);
 
-    const Ran forced = run({"--simulator", "default", "--json", "write", "--force", image, "--base", "0x1000"});
+    const Ran forced =
+        run({"--simulator", "default", "--json", "write", "--force", image, "--base", "0x1000"});
     ASSERT_EQ(forced.exitCode(), 0) << forced.err;
     EXPECT_EQ(forced.events("result").at(0)["erased"], Json({1, 2}));
     EXPECT_NE(forced.out.find("only the part in the board's sectors is written: --force"), std::string::npos)
@@ -239,7 +267,8 @@ TEST_F(FirstUse, MismatchOfMostBytesPointsAtTheFileAndTheSimulatorBeforeWornFlas
     ASSERT_EQ(run({"--simulator", "default", "write", image, "--base", "0xC000"}).exitCode(), 0);
     const Ran verify = run({"--simulator", "default", "verify", image, "--base", "0xC000"});
     ASSERT_EQ(verify.exitCode(), 5) << verify.err;
-    const std::size_t file = verify.err.find("Most of the file's bytes differ: check that this is the file for this board");
+    const std::size_t file =
+        verify.err.find("Most of the file's bytes differ: check that this is the file for this board");
     const std::size_t simulator = verify.err.find("the simulated loader starts every run with fresh boards");
     const std::size_t worn = verify.err.find("the flash is worn");
     ASSERT_NE(file, std::string::npos) << verify.err;
@@ -253,14 +282,16 @@ TEST_F(FirstUse, MismatchOfMostBytesPointsAtTheFileAndTheSimulatorBeforeWornFlas
 TEST_F(FirstUse, TableSaysWhyABoardFailed) {
     const Ran ran = run({"--simulator", deviceFile("eight.txt", "device\nflash-kb 8\n"), "erase", "-s", "2"});
     EXPECT_EQ(ran.exitCode(), 2) << ran.err;
-    EXPECT_TRUE(std::regex_search(ran.out, std::regex("0-1 +failed +[0-9.]+ +[0-9.]+  the board has no sector 2")))
+    EXPECT_TRUE(
+        std::regex_search(ran.out, std::regex("0-1 +failed +[0-9.]+ +[0-9.]+  the board has no sector 2")))
         << ran.out;
 }
 
 TEST_F(FirstUse, DoctorOnTheSimulatorNeedsNoUdevRule) {
     const Ran ran = run({"--simulator", "default", "doctor"});
     EXPECT_EQ(ran.exitCode(), 0) << ran.out << ran.err;
-    EXPECT_NE(ran.out.find("ok       simulator: the simulated loader (default) stands in for USB"), std::string::npos)
+    EXPECT_NE(ran.out.find("ok       simulator: the simulated loader (default) stands in for USB"),
+              std::string::npos)
         << ran.out;
     EXPECT_EQ(ran.out.find("PROBLEM"), std::string::npos) << ran.out;
     EXPECT_EQ(ran.out.find("udev rule:"), std::string::npos) << "no check of a udev rule:\n" << ran.out;
@@ -279,7 +310,8 @@ TEST_F(FirstUse, ResultsSayWhatWasDone) {
         << unverified.out;
     const Ran verify = run({"--simulator", "default", "verify", "backup.s19"});
     ASSERT_EQ(verify.exitCode(), 0) << verify.err;
-    EXPECT_NE(verify.out.find("0-1: sectors 1 and 2 match backup.s19 (12288 bytes compared)"), std::string::npos)
+    EXPECT_NE(verify.out.find("0-1: sectors 1 and 2 match backup.s19 (12288 bytes compared)"),
+              std::string::npos)
         << verify.out;
 }
 
@@ -314,9 +346,10 @@ TEST_F(FirstUse, JsonResultOfAWriteCarriesWhatACiJobNeeds) {
     for (const auto& [key, value] : result["requests"].items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"QVDFU_Abort", "QVDFU_CheckAttached", "QVDFU_Close", "QVDFU_Clrstatus",
-                                              "QVDFU_Dnload", "QVDFU_EnumGetNbDevices", "QVDFU_GetDeviceDescriptor",
-                                              "QVDFU_GetPortPath", "QVDFU_GetStringDescriptor", "QVDFU_Getstatus",
+    EXPECT_EQ(keys, (std::vector<std::string>{"QVDFU_Abort", "QVDFU_CheckAttached", "QVDFU_Close",
+                                              "QVDFU_Clrstatus", "QVDFU_Dnload", "QVDFU_EnumGetNbDevices",
+                                              "QVDFU_GetDeviceDescriptor", "QVDFU_GetPortPath",
+                                              "QVDFU_GetStringDescriptor", "QVDFU_Getstatus",
                                               "QVDFU_HandleDeviceChange", "QVDFU_Open", "QVDFU_Upload"}));
     const std::vector<Json> progress = ran.events("progress");
     ASSERT_FALSE(progress.empty());
@@ -333,10 +366,11 @@ TEST_F(FirstUse, EachCommandsHelpNamesTheCommonOptionsAndTheExitCodes) {
     for (const char* command : {"list", "info", "read", "write", "verify", "erase", "doctor", "station"}) {
         const Ran ran = run({command, "--help"});
         EXPECT_EQ(ran.exitCode(), 0) << command;
-        for (const char* text : {"--json", "--quiet", "--simulator", "every run starts with fresh simulated boards",
-                                 "5  verify found a difference", "not station,"}) {
+        for (const char* text :
+             {"--json", "--quiet", "--simulator", "every run starts with fresh simulated boards",
+              "5  verify found a difference", "not station,"}) {
             EXPECT_NE(ran.out.find(text), std::string::npos) << command << " --help lacks '" << text << "':\n"
-                                                              << ran.out;
+                                                             << ran.out;
         }
     }
 }
@@ -350,10 +384,12 @@ TEST_F(FirstUse, TerminalShowsOneOverallProgressWithTheTimeLeft) {
         image += support::s1Record(static_cast<std::uint16_t>(address), std::vector<std::uint8_t>(32, 0x5A));
     }
     support::writeFile(folder.file("half.s19"), image + "S9030000FC\n");
-    const std::string command =
-        std::string(VONDREL_CLI) + " --simulator " + boards + " write -s 2 half.s19";
-    ChildProcess child(ChildStart{{"/usr/bin/script", "-qec", command, "/dev/null"}, {}, folder.path().string(),
-                                  std::nullopt, std::nullopt});
+    const std::string command = std::string(VONDREL_CLI) + " --simulator " + boards + " write -s 2 half.s19";
+    ChildProcess child(ChildStart{{"/usr/bin/script", "-qec", command, "/dev/null"},
+                                  {},
+                                  folder.path().string(),
+                                  std::nullopt,
+                                  std::nullopt});
     ASSERT_EQ(WEXITSTATUS(child.wait()), 0) << child.errorText();
     std::string screen;
     for (const std::string& line : child.outputLines()) {
@@ -361,8 +397,8 @@ TEST_F(FirstUse, TerminalShowsOneOverallProgressWithTheTimeLeft) {
     }
     const std::regex share("\\] ([0-9]+)%");
     std::vector<int> shares;
-    for (auto match = std::sregex_iterator(screen.begin(), screen.end(), share); match != std::sregex_iterator();
-         ++match) {
+    for (auto match = std::sregex_iterator(screen.begin(), screen.end(), share);
+         match != std::sregex_iterator(); ++match) {
         shares.push_back(std::stoi((*match)[1]));
     }
     ASSERT_GE(shares.size(), 3u) << screen;
