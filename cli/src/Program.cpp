@@ -197,6 +197,9 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
     settings.job.sectors = sectorChoiceOf(options);
     settings.job.verifyAfterWrite = !options.noVerify;
     settings.job.force = options.force;
+    settings.job.words = options.words;
+    settings.job.simulated = !simulatorSetting().empty();
+    settings.job.imagePath = options.file;
     if (!options.serial.empty()) {
         settings.job.serial = SerialNumber::parse(options.serial);
         if (!settings.job.serial) {
