@@ -376,9 +376,10 @@ TEST_F(FirstUse, EachCommandsHelpNamesTheCommonOptionsAndTheExitCodes) {
 }
 
 // On a terminal one line per board shows the whole command's progress, with the time left; its share
-// never goes back when a phase ends and the next begins.
+// never goes back when a phase ends and the next begins. The board's busy time per block (512 blocks of
+// 4 ms) keeps the write going past the second after which the time left is shown.
 TEST_F(FirstUse, TerminalShowsOneOverallProgressWithTheTimeLeft) {
-    const std::string boards = deviceFile("slow.txt", "device\nflash-kb 16\nprogram-poll-ms 2\n");
+    const std::string boards = deviceFile("slow.txt", "device\nflash-kb 16\nprogram-poll-ms 4\n");
     std::string image;
     for (std::uint32_t address = 0xC000; address < 0xD000; address += 32) {
         image += support::s1Record(static_cast<std::uint16_t>(address), std::vector<std::uint8_t>(32, 0x5A));
