@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The two commands of the README: `make run` and `make test`. Both install what is missing first.
-# `make run` needs only the run packages and builds only the program and its libraries; `make test`
-# installs and builds everything. `make package` builds the Debian packages in their own folder.
+# The README's first steps, `make run` (the window) and `make cli` (the command line), and `make test`.
+# Each installs what is missing first. `make run` and `make cli` need only the run packages and build
+# only their program and its libraries; `make test` installs and builds everything. `make package` builds the Debian packages in their own folder.
 # `make windows` cross-builds for Windows into $(WINDOWS_BUILD)/vondrel-windows and makes the setup
 # program $(WINDOWS_BUILD)/vondrel-setup-VERSION.exe; `make windows-test` runs the Windows tests under
 # Wine (the window's on a virtual X server).
@@ -13,13 +13,19 @@ WINDOWS_BUILD ?= build-windows
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: run test package windows windows-test
+.PHONY: run cli test package windows windows-test
 
 run:
 	@scripts/install-deps run
 	$(CONFIGURE) -DVONDREL_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD) --target vondrel
 	@BUILD=$(BUILD) scripts/run
+
+cli:
+	@scripts/install-deps run
+	$(CONFIGURE) -DVONDREL_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) --target vondrel-cli
+	@echo "vondrel-cli is built: $(BUILD)/cli/vondrel-cli --simulator default info"
 
 test:
 	@scripts/install-deps test

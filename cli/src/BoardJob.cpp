@@ -7,6 +7,7 @@
 #include "FailureText.h"
 #include "Hex.h"
 #include "LeftOnBoard.h"
+#include "Sha256.h"
 #include "WriteGuards.h"
 #include "flash/Verify.h"
 #include "flash/WritePlan.h"
@@ -28,6 +29,16 @@ std::string flashSizeText(const device::DeviceInformation& information) {
     return std::to_string(*information.reportedFlashKb) + "kb";
 }
 
+// SHA-256 of the image's bytes in these sectors, from the lowest address up.
+std::string digestOf(std::vector<device::SectorRange> sectors, const srec::FlashImage& image) {
+    std::ranges::sort(sectors, {}, &device::SectorRange::start);
+    Sha256 digest;
+    for (const device::SectorRange& sector : sectors) {
+        digest.update(std::span(image).subspan(sector.start, sector.size));
+    }
+    return Sha256::hex(digest.finish());
+}
+
 }  // namespace
 
 BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output, std::size_t slot,
@@ -42,6 +53,8 @@ BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output
     device_.observe(&stats_);
     result_.board = board.name();
     result_.command = request.command;
+    result_.usbSerial = board.serial;
+    result_.file = request.command == Command::Read ? request.outputPath : request.imagePath;
 }
 
 BoardResult BoardJob::run() {
@@ -70,24 +83,29 @@ void BoardJob::runCommand() {
     if (request_.command == Command::Info) {
         return;
     }
-    const std::vector<device::SectorRange> sectors = tickedSectors(map);
+    const std::vector<device::SectorRange> sectors = chosenSectors(map);
+    for (const device::SectorRange& sector : sectors) {
+        result_.sectors.push_back(sector.sector);
+    }
     switch (request_.command) {
         case Command::Read:
+            reporter_.planWork(sizeOf(sectors), ProgressUnit::Bytes);
             read(sectors);
             break;
         case Command::Write:
-            write(sectors);
+            write(map, sectors);
             break;
         case Command::Verify:
+            reporter_.planWork(sizeOf(sectors), ProgressUnit::Bytes);
             verify(sectors);
             break;
         case Command::Erase:
+            reporter_.planWork(sectors.size(), ProgressUnit::Sectors);
             erase(sectors);
             break;
         case Command::Info:
             break;
     }
-    reporter_.show("done");
 }
 
 device::SectorMap BoardJob::readInformation() {
@@ -108,10 +126,24 @@ device::SectorMap BoardJob::readInformation() {
     return map;
 }
 
-std::vector<device::SectorRange> BoardJob::tickedSectors(const device::SectorMap& map) {
-    TickedSectors ticked = tickSectors(map, request_.sectors);
+std::vector<device::SectorRange> BoardJob::chosenSectors(const device::SectorMap& map) {
+    std::optional<SectorChoice> choice = request_.sectors;
+    const bool byFile = !choice && request_.image != nullptr;
+    if (byFile) {
+        // Write and verify without -s: the sectors that the file has data in (every one when it has none,
+        // which the guards refuse).
+        choice = sectorsWithData(map, *request_.image);
+    }
+    TickedSectors ticked = tickSectors(map, choice);
     if (!ticked.error.empty()) {
         throw Stop{ExitCode::Usage, "failed", ticked.error};
+    }
+    if (byFile) {
+        for (const device::SectorRange& sector : tickSectors(map, std::nullopt).sectors) {
+            if (std::ranges::find(ticked.sectors, sector) == ticked.sectors.end()) {
+                result_.leftAsTheyWere.push_back(sector.sector);
+            }
+        }
     }
     return ticked.sectors;
 }
@@ -135,8 +167,9 @@ void BoardJob::read(const std::vector<device::SectorRange>& sectors) {
     }
 }
 
-void BoardJob::write(const std::vector<device::SectorRange>& sectors) {
-    const WriteCheck check = checkWrite(sectors, *request_.image, request_.force);
+void BoardJob::write(const device::SectorMap& map, const std::vector<device::SectorRange>& sectors) {
+    const WriteCheck check =
+        checkWrite({map, sectors, *request_.image, request_.force, request_.words, board_.name()});
     for (const std::string& warning : check.warnings) {
         output_.warning(board_.name(), warning);
     }
@@ -153,16 +186,18 @@ void BoardJob::write(const std::vector<device::SectorRange>& sectors) {
         output_.warning(board_.name(), problem + " (written anyway: --force)");
     }
     flash::WritePlan plan = flash::planWrite(sectors, request_.image->bytes);
+    result_.plan = plan;
+    result_.imageDigest = digestOf(sectors, request_.image->bytes);
     if (request_.dryRun) {
         result_.outcome = "planned";
-        result_.plan = describe(plan);
         return;
     }
     plan.sequence = flash::Sequence::Lean;
     plan.afterFailedErase = flash::AfterFailedErase::Stop;
 
     openBoard();
-    reporter_.beginWork("reading", plan.byteCount());
+    reporter_.planWork(plan.byteCount() + (request_.verifyAfterWrite ? sizeOf(sectors) : 0),
+                       ProgressUnit::Bytes);
     const flash::WriteOutcome outcome = flasher_.write(plan, request_.image->bytes);
     result_.bytes += outcome.bytesProgrammed;
     result_.erased = outcome.erased;
@@ -203,15 +238,39 @@ void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
     session_.CloseDevice();
     const flash::VerifyOutcome outcome = flash::compareSectors(sectors, *read, request_.image->bytes);
     result_.verify = outcome;
+    result_.imageDigest = digestOf(sectors, request_.image->bytes);
     if (!outcome.matches()) {
         throw Stop{ExitCode::VerifyMismatch, "verify-mismatch",
                    "verify failed: " + std::to_string(outcome.differing) + " of " +
                        std::to_string(outcome.bytesCompared) + " bytes differ from the file; the first at " +
                        hexAddress(outcome.firstAddress) + ": expected " + hexByte(outcome.expected) +
-                       "h, read " + hexByte(outcome.actual) +
-                       "h. Write the file again; if the difference stays, the flash is worn or the "
-                       "board faulty."};
+                       "h, read " + hexByte(outcome.actual) + "h. " + mismatchAdvice(sectors, *read)};
     }
+}
+
+std::string BoardJob::mismatchAdvice(std::span<const device::SectorRange> sectors,
+                                     const srec::FlashImage& read) const {
+    const std::string simulated =
+        request_.simulated ? " (the simulated loader starts every run with fresh boards: what an earlier run "
+                             "wrote is not on them)"
+                           : "";
+    std::size_t given = 0;
+    std::size_t differing = 0;
+    for (const device::SectorRange& sector : sectors) {
+        for (std::uint32_t address = sector.start; address < sector.end(); ++address) {
+            if (request_.image->given[address]) {
+                ++given;
+                differing += read[address] != request_.image->bytes[address] ? 1u : 0u;
+            }
+        }
+    }
+    const std::string wornFlash = "if the difference stays, the flash is worn or the board faulty.";
+    if (differing * 2 > given) {
+        return "Most of the file's bytes differ: check that this is the file for this board, and the board "
+               "you meant" +
+               simulated + "; if both are right, write the file again; " + wornFlash;
+    }
+    return "Write the file again" + simulated + "; " + wornFlash;
 }
 
 void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
@@ -233,7 +292,7 @@ void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
 
 void BoardJob::readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
                         srec::FlashImage& image) {
-    reporter_.beginWork(verb, sizeOf(sectors));
+    reporter_.setReadVerb(verb);
     const flash::ReadOutcome outcome = flasher_.readSectors(sectors, image);
     result_.bytes += outcome.bytesRead;
     if (outcome.end == flash::End::Interrupted) {

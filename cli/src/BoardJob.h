@@ -11,6 +11,7 @@
 #include "BoardList.h"
 #include "BoardReporter.h"
 #include "BoardResult.h"
+#include "CommandWords.h"
 #include "ImageRequest.h"
 #include "Output.h"
 #include "RequestStats.h"
@@ -41,10 +42,15 @@ struct JobRequest {
     Command command = Command::Info;
     std::optional<SectorChoice> sectors;  // nothing: every sector the board has
     const LoadedImage* image = nullptr;   // write, verify
+    std::string imagePath;                // its file's name, as the user gave it
     std::string outputPath;               // read
     bool verifyAfterWrite = true;
     bool dryRun = false;
     bool force = false;
+    // The user's command line, for the commands that advice prints; whether the boards are simulated
+    // (each run starts with fresh ones, which a verify of an earlier run's write does not expect).
+    CommandWords words;
+    bool simulated = false;
     // The station's: the number in the image (write refuses a board whose written sectors do not
     // hold it, unless forced), and where to find the board (nothing: by its device index).
     std::optional<SerialNumber> serial;
@@ -73,9 +79,9 @@ class BoardJob {
 
     void runCommand();
     device::SectorMap readInformation();
-    std::vector<device::SectorRange> tickedSectors(const device::SectorMap& map);
+    std::vector<device::SectorRange> chosenSectors(const device::SectorMap& map);
     void read(const std::vector<device::SectorRange>& sectors);
-    void write(const std::vector<device::SectorRange>& sectors);
+    void write(const device::SectorMap& map, const std::vector<device::SectorRange>& sectors);
     void verify(const std::vector<device::SectorRange>& sectors);
     void erase(const std::vector<device::SectorRange>& sectors);
 
@@ -84,6 +90,10 @@ class BoardJob {
     // Reads the sectors from the open, idle device; verb names the work in the progress ("reading").
     void readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
                   srec::FlashImage& image);
+    // What to do about a verify that found differences: most of the file's bytes differing points at
+    // the wrong file or board before worn flash.
+    std::string mismatchAdvice(std::span<const device::SectorRange> sectors,
+                               const srec::FlashImage& read) const;
     // Throws the Stop of a step that ended short: what failed, where, the cause and what to do, then
     // what the work left on the board.
     [[noreturn]] void fail(const std::string& what, std::optional<std::uint16_t> address = std::nullopt,

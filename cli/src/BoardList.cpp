@@ -56,31 +56,48 @@ BoardListing listBoards(std::uintptr_t window, std::uint32_t message) {
     return listing;
 }
 
-BoardSelection selectBoards(const std::vector<Board>& attached, const std::vector<std::string>& selectors,
-                            bool all) {
+namespace {
+
+// What to type when several boards are attached and none is named.
+std::string choiceAdvice(const std::vector<Board>& attached, const BoardRequest& request) {
+    const CommandWords withFirst =
+        request.words.withAfterCommand(optionWords("--device", "-d", attached.front().portPath));
+    if (!request.severalBoards) {
+        return std::to_string(attached.size()) +
+               " loaders are attached; this command saves one board into one file: name the board with "
+               "-d, for example:\n  " +
+               withFirst.text() + "\nThe attached loaders:\n" + describeBoards(attached);
+    }
+    return std::to_string(attached.size()) +
+           " loaders are attached: name one with -d (several with -d each), or take every one with "
+           "--all:\n  " +
+           withFirst.text() + "\n  " + request.words.withAfterCommand(optionWords("--all", "--all")).text() +
+           "\nThe attached loaders:\n" + describeBoards(attached);
+}
+
+}  // namespace
+
+BoardSelection selectBoards(const std::vector<Board>& attached, const BoardRequest& request) {
     BoardSelection selection;
     if (attached.empty()) {
-        selection.error =
-            "no DFU loader is attached (is the board in its loader? 'vondrel-cli doctor' helps)";
+        selection.error = "no DFU loader is attached (is the board in its loader? " +
+                          request.words.otherCommand("doctor", {}).text() + " says what stands in the way)";
         return selection;
     }
-    if (all) {
+    if (request.all) {
         selection.boards = attached;
         return selection;
     }
-    if (selectors.empty()) {
+    if (request.selectors.empty()) {
         if (attached.size() > 1) {
-            selection.error = std::to_string(attached.size()) +
-                              " loaders are attached: name one with -d BOARD, several with -d each, or "
-                              "use --all:\n" +
-                              describeBoards(attached);
+            selection.error = choiceAdvice(attached, request);
             return selection;
         }
         selection.boards = attached;
         return selection;
     }
     std::set<std::uint32_t> taken;
-    for (const std::string& selector : selectors) {
+    for (const std::string& selector : request.selectors) {
         std::vector<const Board*> matches;
         for (const Board& board : attached) {
             if (board.portPath == selector || (!board.serial.empty() && board.serial == selector)) {
@@ -90,7 +107,9 @@ BoardSelection selectBoards(const std::vector<Board>& attached, const std::vecto
         if (matches.size() != 1) {
             selection.boards.clear();
             selection.error = "-d " + selector + " matches " +
-                              (matches.empty() ? std::string("no board") : "several boards") +
+                              (matches.empty() ? std::string("no board")
+                                               : "several boards, which share that serial number: name "
+                                                 "the board by its port path") +
                               "; the attached loaders are:\n" + describeBoards(attached);
             return selection;
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandWords.h"
 #include "dfu/Calls.h"
 
 namespace cli {
@@ -30,14 +31,23 @@ struct BoardListing {
 };
 BoardListing listBoards(std::uintptr_t window = 0, std::uint32_t message = 0);
 
-// The boards that the command runs on: each -d selector names one board by its port path or its serial
-// number; --all takes every board; with neither there must be exactly one board.
+// What the user asked for: each -d selector names one board by its port path or its serial number;
+// --all takes every board; with neither there must be exactly one board. The command line's words make
+// the commands that a failed selection suggests; a command that saves one board into one file (read)
+// takes one board only.
+struct BoardRequest {
+    std::vector<std::string> selectors;
+    bool all = false;
+    bool severalBoards = true;
+    CommandWords words;
+};
+
+// The boards that the command runs on.
 struct BoardSelection {
     std::vector<Board> boards;
-    std::string error;  // why the selection failed: then boards is empty
+    std::string error;  // why the selection failed, and what to type instead: then boards is empty
 };
-BoardSelection selectBoards(const std::vector<Board>& attached, const std::vector<std::string>& selectors,
-                            bool all);
+BoardSelection selectBoards(const std::vector<Board>& attached, const BoardRequest& request);
 
 // One line per board for messages that list them: "  1-4.2  serial 0042  Vondrel Demo Board (VID=7A0Dh)";
 // the board's strings as printable() shows them.

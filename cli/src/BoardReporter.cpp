@@ -6,10 +6,10 @@
 
 namespace cli {
 
-void BoardReporter::beginWork(std::string readVerb, std::uint64_t totalBytes) {
-    readVerb_ = std::move(readVerb);
+void BoardReporter::planWork(std::uint64_t total, ProgressUnit unit) {
     done_ = 0;
-    total_ = totalBytes;
+    total_ = total;
+    unit_ = unit;
 }
 
 void BoardReporter::failed(const device::Failure& failure) {
@@ -28,13 +28,18 @@ void BoardReporter::phaseStarted(const flash::Phase& phase) {
     const char* verb = phase.kind == flash::PhaseKind::Erase     ? "erasing"
                        : phase.kind == flash::PhaseKind::Program ? "programming"
                                                                  : readVerb_.c_str();
+    if (unit_ == ProgressUnit::Sectors && !phase_.empty()) {
+        ++done_;  // the erase before this one has ended
+    }
     phase_ = std::string(verb) + " " + nameOf(phase.sector.sector);
-    output_.progress(slot_, phase_, done_, total_);
+    output_.progress(slot_, {phase_, done_, total_, unit_});
 }
 
 void BoardReporter::blockTransferred(std::uint16_t /*address*/) {
-    done_ += device::kBlockSize;
-    output_.progress(slot_, phase_, done_, total_);
+    if (unit_ == ProgressUnit::Bytes) {
+        done_ += device::kBlockSize;
+        output_.progress(slot_, {phase_, done_, total_, unit_});
+    }
 }
 
 }  // namespace cli

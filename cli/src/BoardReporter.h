@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Output.h"
 #include "flash/FlashEvents.h"
@@ -17,11 +18,13 @@ class BoardReporter final : public flash::FlashEvents {
   public:
     BoardReporter(Output& output, std::size_t slot) : output_(output), slot_(slot) {}
 
-    // The work that comes next: the verb for the phases that read ("reading", "verifying") and how many
-    // bytes it moves in all; its progress counts from 0.
-    void beginWork(std::string readVerb, std::uint64_t totalBytes);
-    // A phase of the command's own, without bytes: "reading information", "done".
-    void show(const std::string& phase) { output_.progress(slot_, phase, 0, 0); }
+    // The whole command's work, counted from 0: the bytes it programs and reads, or for an erase alone
+    // the sectors it erases. Every progress of the board counts towards this one total.
+    void planWork(std::uint64_t total, ProgressUnit unit);
+    // The verb for the phases that read from here on ("reading", "verifying").
+    void setReadVerb(std::string verb) { readVerb_ = std::move(verb); }
+    // A step of the command's own before its work, shown on a terminal only: "reading information".
+    void show(const std::string& phase) { output_.progress(slot_, {phase, 0, 0, ProgressUnit::Bytes}); }
 
     // The first failure of the job, and a close that failed.
     const std::optional<device::Failure>& failure() const { return failure_; }
@@ -39,6 +42,7 @@ class BoardReporter final : public flash::FlashEvents {
     std::string phase_;
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
+    ProgressUnit unit_ = ProgressUnit::Bytes;
     std::optional<device::Failure> failure_;
     std::optional<dfu::Result> closeFailure_;
 };

@@ -12,6 +12,7 @@
 #include "device/Sectors.h"
 #include "dfu/Calls.h"
 #include "flash/Verify.h"
+#include "flash/WritePlan.h"
 
 namespace cli {
 
@@ -44,6 +45,17 @@ struct BoardResult {
     std::vector<device::Sector> erased;          // the sectors that the command erased, in order
     std::optional<std::uint16_t> lastBlockProgrammed;
 
+    // What the command worked on: the file (written or compared; saved by read), the sectors in the
+    // order of the work, and for write and verify without -s the board's sectors that were left as they
+    // were because the file has no data in them.
+    std::string file;
+    std::vector<device::Sector> sectors;
+    std::vector<device::Sector> leftAsTheyWere;
+    // SHA-256 of the sectors' bytes as the file gives them (FFh where it gives none), from the lowest
+    // address up: what the board should hold there (write, verify).
+    std::optional<std::string> imageDigest;
+    std::string usbSerial;  // the board's USB serial number string; empty without one
+
     std::uint64_t bytes = 0;  // flash bytes programmed plus flash bytes read (information excluded)
     double seconds = 0;
     std::array<std::uint64_t, dfu::kCallCount> requests{};
@@ -53,7 +65,7 @@ struct BoardResult {
 
     std::optional<flash::VerifyOutcome> verify;
     std::optional<BoardInformation> information;
-    std::optional<std::string> plan;  // --dry-run
+    std::optional<flash::WritePlan> plan;  // write: what it erases and programs
 
     double kibPerSecond() const { return seconds > 0 ? static_cast<double>(bytes) / 1024.0 / seconds : 0; }
 };

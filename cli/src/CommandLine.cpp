@@ -3,8 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <string_view>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "cli/ExitCode.h"
 #include "vondrel/Version.h"
@@ -42,27 +42,255 @@ void addBoardOptions(CLI::App& command, Options& options, bool several) {
     }
 }
 
-void addSectorOption(CLI::App& command, Options& options, bool required) {
+// Without -s, read and erase take every sector the board has; write, verify and the station the
+// sectors that the file has data in.
+enum class SectorDefault { EveryOne, FileData, None };
+
+void addSectorOption(CLI::App& command, Options& options, SectorDefault sectorDefault) {
+    const char* help = sectorDefault == SectorDefault::EveryOne
+                           ? "Sectors: 1, 2 or 1,2 (default: every sector)"
+                       : sectorDefault == SectorDefault::FileData
+                           ? "Sectors: 1, 2 or 1,2 (default: the sectors that the file has data in)"
+                           : "Sectors: 1, 2 or 1,2";
     CLI::Option* option =
-        command.add_option("-s,--sectors", options.sectors, "Sectors: 1, 2 or 1,2 (default: every sector)")
-            ->check(notBlank("1, 2 or 1,2"));
-    if (required) {
-        option->required()->description("Sectors: 1, 2 or 1,2");
+        command.add_option("-s,--sectors", options.sectors, help)->check(notBlank("1, 2 or 1,2"));
+    if (sectorDefault == SectorDefault::None) {
+        option->required();
     }
 }
 
-// The word that names the command: the first argument that is neither an option nor the value of the
-// one option before the command that takes a value (--simulator). Empty when there is none.
-std::string_view commandWord(std::span<const char* const> arguments) {
-    for (std::size_t at = 1; at < arguments.size(); ++at) {
-        const std::string_view argument(arguments[at]);
-        if (argument == "--simulator") {
-            ++at;
-        } else if (!argument.starts_with('-')) {
-            return argument;
+// Under every command's options: the program's own options, which every command takes before or after
+// its name, the simulated boards' one surprise, and the exit codes.
+const std::string kCommandFooter = std::string(
+                                       "Options of every command, before or after its name:\n"
+                                       "  --json             one JSON object per line on standard output\n"
+                                       "  -q, --quiet        no progress and no table\n"
+                                       "  --simulator SPEC   the simulated loader ('default' or a device "
+                                       "file) instead of USB;\n"
+                                       "                     every run starts with fresh simulated boards: "
+                                       "what one run\n"
+                                       "                     writes, the next run does not find\n\n") +
+                                   kExitCodeHelp;
+
+// The commands that the user may name, as the messages list them.
+constexpr const char* kCommandList = "list, info, read, write, verify, erase, doctor and station";
+
+// The option of this name ("-d", "--device") of the command (or of the program itself), if it has one.
+const CLI::Option* optionOf(const CLI::App& app, const std::string& name) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (!option->get_positional() && option->check_name(name)) {
+            return option;
         }
     }
-    return {};
+    return nullptr;
+}
+
+// The command of this name, if there is one.
+const CLI::App* commandNamed(const CLI::App& app, const std::string& name) {
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() == name) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+// The commands that have an option of this name.
+std::vector<const CLI::App*> commandsWith(const CLI::App& app, const std::string& name) {
+    std::vector<const CLI::App*> found;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (optionOf(*command, name) != nullptr) {
+            found.push_back(command);
+        }
+    }
+    return found;
+}
+
+bool looksLikeOption(const std::string& text) {
+    return text.size() > 1 && text.front() == '-' && !(text[1] >= '0' && text[1] <= '9');
+}
+
+// "--sectors=2" and "-s2" give their value in the same word; the option's name is "--sectors" or "-s".
+std::string optionName(const std::string& text) {
+    return text.starts_with("--") ? text.substr(0, text.find('=')) : text.substr(0, 2);
+}
+
+bool givesValueInWord(const std::string& text) {
+    return text.starts_with("--") ? text.find('=') != std::string::npos : text.size() > 2;
+}
+
+// The words of the command line as the parser's options define them: the command, each option with its
+// value (by the option's long name), the positional arguments. An option that no command knows is kept
+// with its name as typed.
+CommandWords scanWords(std::span<const char* const> arguments, const CLI::App& app) {
+    std::vector<CommandWords::Word> words;
+    const CLI::App* command = nullptr;
+    bool positionalsOnly = false;
+    for (std::size_t at = 1; at < arguments.size(); ++at) {
+        const std::string text(arguments[at]);
+        if (positionalsOnly || !looksLikeOption(text)) {
+            const bool names = command == nullptr && commandNamed(app, text) != nullptr;
+            if (names) {
+                command = commandNamed(app, text);
+            }
+            words.push_back({text, "", names, false});
+            continue;
+        }
+        if (text == "--") {
+            positionalsOnly = true;
+            words.push_back({text, "", false, false});
+            continue;
+        }
+        const std::string name = optionName(text);
+        const CLI::Option* option = command != nullptr ? optionOf(*command, name) : nullptr;
+        if (option == nullptr) {
+            option = optionOf(app, name);
+        }
+        if (option == nullptr) {
+            const std::vector<const CLI::App*> owners = commandsWith(app, name);
+            option = owners.empty() ? nullptr : optionOf(*owners.front(), name);
+        }
+        const std::string longName = option != nullptr ? option->get_name() : name;
+        words.push_back({text, longName, false, false});
+        if (option != nullptr && option->get_expected_min() > 0 && !givesValueInWord(text) &&
+            at + 1 < arguments.size()) {
+            words.push_back({arguments[++at], longName, false, true});
+        }
+    }
+    return CommandWords(std::move(words));
+}
+
+const CommandWords::Word* commandWordOf(const CommandWords& words) {
+    auto found = std::ranges::find_if(words.words(), &CommandWords::Word::command);
+    return found == words.words().end() ? nullptr : &*found;
+}
+
+// What the user typed for the option: "-s" where it was given as -s.
+std::string typedName(const CommandWords& words, const std::string& option) {
+    for (const CommandWords::Word& word : words.words()) {
+        if (word.option == option && !word.value) {
+            return optionName(word.text);
+        }
+    }
+    return option;
+}
+
+// Both sectors when -s was given twice, as "1,2" names them.
+std::string unitedSectors(const std::vector<std::string>& values) {
+    bool one = false;
+    bool two = false;
+    for (const std::string& value : values) {
+        one = one || value.find('1') != std::string::npos;
+        two = two || value.find('2') != std::string::npos;
+    }
+    return one && two ? "1,2" : one ? "1" : "2";
+}
+
+// The values that each option was given, by its long name, in order.
+std::vector<std::string> valuesOf(const CommandWords& words, const std::string& option) {
+    std::vector<std::string> values;
+    const std::vector<CommandWords::Word>& all = words.words();
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        if (all[at].option != option || all[at].value) {
+            continue;
+        }
+        if (givesValueInWord(all[at].text)) {
+            const std::string& text = all[at].text;
+            values.push_back(text.starts_with("--") ? text.substr(text.find('=') + 1) : text.substr(2));
+        } else if (at + 1 < all.size() && all[at + 1].value) {
+            values.push_back(all[at + 1].text);
+        }
+    }
+    return values;
+}
+
+// Says in the program's words what is wrong with a command line that the parser refused, and what to
+// type instead; nothing when the parser's own message is the best there is.
+std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::App& app) {
+    const CommandWords::Word* commandWord = commandWordOf(words);
+    const CLI::App* command = commandWord != nullptr ? commandNamed(app, commandWord->text) : nullptr;
+    bool beforeCommand = true;
+    for (const CommandWords::Word& word : words.words()) {
+        if (word.command) {
+            beforeCommand = false;
+            continue;
+        }
+        if (word.value || word.option.empty()) {
+            if (command == nullptr && word.option.empty() && word.text != "--") {
+                return "unknown command '" + word.text + "'; the commands are " + kCommandList;
+            }
+            continue;
+        }
+        const std::string name = optionName(word.text);
+        if (optionOf(app, name) != nullptr) {
+            continue;  // the program's own options go anywhere
+        }
+        const std::vector<const CLI::App*> owners = commandsWith(app, name);
+        if (owners.empty()) {
+            std::string hint = name == "-V" || name == "-v" ? ": --version prints the version" : "";
+            return "unknown option '" + name + "'" + hint;
+        }
+        if (command == nullptr) {
+            continue;  // said below: no command
+        }
+        if (optionOf(*command, name) == nullptr) {
+            std::string text = command->get_name() + " takes no " + name;
+            if (command->get_name() == "read" && word.option == "--all") {
+                text += ": read saves one board to one file; name the board with -d BOARD (" +
+                        words.otherCommand("list", {}).text() + " shows the boards)";
+            }
+            return text;
+        }
+        if (beforeCommand) {
+            // Moved after the command, as the command's own option.
+            CommandWords moved = words.without(word.option);
+            std::vector<CommandWords::Word> own;
+            for (const CommandWords::Word& optionWord : words.words()) {
+                if (optionWord.option == word.option) {
+                    own.push_back(optionWord);
+                }
+            }
+            return name + " is an option of " + command->get_name() +
+                   " and goes after it: " + moved.withAfterCommand(own).text();
+        }
+    }
+    if (command == nullptr) {
+        return std::string("no command given; the commands are ") + kCommandList + " (" +
+               words.otherCommand("list", {}).text() + " shows the attached boards)";
+    }
+    for (const CLI::Option* option : command->get_options()) {
+        const std::vector<std::string> values = valuesOf(words, option->get_name());
+        if (values.size() < 2 || option->get_expected_max() > 1) {
+            continue;
+        }
+        const std::string typed = typedName(words, option->get_name());
+        std::string text = typed + (typed == option->get_name() ? "" : " (" + option->get_name() + ")") +
+                           " is given " + std::to_string(values.size()) + " times; give it once";
+        if (option->get_name() == "--device" && command->get_name() == "read") {
+            text += ": this command saves one board into one file, so read each board with its own command";
+        }
+        if (option->get_name() == "--sectors") {
+            text += ": " + words.without("--sectors")
+                               .withAfterCommand(optionWords("--sectors", typed, unitedSectors(values)))
+                               .text();
+        }
+        return text;
+    }
+    if (command->get_name() == "read" && valuesOf(words, "--output").empty()) {
+        for (const CommandWords::Word& word : words.words()) {
+            if (!word.command && word.option.empty()) {
+                const CommandWords::Word stray = word;
+                return "read saves the sectors into the file that -o names: " +
+                       words
+                           .without([&](const CommandWords::Word& other) {
+                               return !other.command && other.option.empty() && other.text == stray.text;
+                           })
+                           .withAfterCommand(optionWords("--output", "-o", stray.text))
+                           .text();
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,21 +306,23 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     app.add_flag("--json", options.json, "One JSON object per line on standard output");
     app.add_flag("-q,--quiet", options.quiet, "No progress and no table; errors still go to standard error");
     app.add_option("--simulator", options.simulator,
-                   "Run on the simulated loader: 'default' or a device file (as QV8DFU_SIMULATOR)")
+                   "Run on the simulated loader: 'default' (one 16 KB board) or a device file (as "
+                   "QV8DFU_SIMULATOR); every run starts with fresh simulated boards")
         ->check(notBlank("'default' or a device file"));
 
     app.add_subcommand("list", "The attached loaders, one line each");
-    CLI::App* info = app.add_subcommand("info", "Product, version, flash size and sector map of a board");
-    addBoardOptions(*info, options, false);
+    CLI::App* info =
+        app.add_subcommand("info", "Product, version, flash size and sector map of boards (one line each)");
+    addBoardOptions(*info, options, true);
     CLI::App* read = app.add_subcommand("read", "Reads sectors of a board into an S-record file");
     addBoardOptions(*read, options, false);
-    addSectorOption(*read, options, false);
+    addSectorOption(*read, options, SectorDefault::EveryOne);
     read->add_option("-o,--output", options.outputPath, "The S-record file to write")
         ->required()
         ->check(notBlank("the name of the S-record file to write"));
     CLI::App* write = app.add_subcommand("write", "Erases sectors, programs a file into them and verifies");
     addBoardOptions(*write, options, true);
-    addSectorOption(*write, options, false);
+    addSectorOption(*write, options, SectorDefault::FileData);
     write->add_option("FILE", options.file, "The image file (.s19, .srec, .mot, .hex, .ihex, .bin)")
         ->required();
     write->add_option("--base", options.base, "The address of a .bin file's first byte");
@@ -100,20 +330,20 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     write->add_flag("--dry-run", options.dryRun,
                     "Open the boards and check the file, print the plan, erase and program nothing");
     write->add_flag("--force", options.force,
-                    "Write even when the file has no data in the sectors, or lacks the information block "
-                    "that sector 1 carries");
+                    "Write although a guard refuses: the file has no data in the sectors, lacks the "
+                    "information block that sector 1 carries, or has data outside the board's sectors");
     CLI::App* verify = app.add_subcommand("verify", "Compares sectors of boards with a file");
     addBoardOptions(*verify, options, true);
-    addSectorOption(*verify, options, false);
+    addSectorOption(*verify, options, SectorDefault::FileData);
     verify->add_option("FILE", options.file, "The image file")->required();
     verify->add_option("--base", options.base, "The address of a .bin file's first byte");
     CLI::App* erase = app.add_subcommand("erase", "Erases sectors of boards");
     addBoardOptions(*erase, options, true);
-    addSectorOption(*erase, options, true);
+    addSectorOption(*erase, options, SectorDefault::None);
     app.add_subcommand("doctor", "Why a board is not usable, and the fix");
     CLI::App* station = app.add_subcommand(
         "station", "Waits for boards and writes the file on each one plugged in, in parallel");
-    addSectorOption(*station, options, false);
+    addSectorOption(*station, options, SectorDefault::FileData);
     station->add_option("FILE", options.file, "The image file")->required();
     station->add_option("--base", options.base, "The address of a .bin file's first byte");
     station->add_option("--count", options.count, "End after N boards (any outcome); default: until stopped")
@@ -137,6 +367,10 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
         "Write despite the guards of write, and start although the serial number's place is not "
         "blank or not written");
 
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->footer(kCommandFooter);
+    }
+
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
     } catch (const CLI::CallForHelp& help) {
@@ -146,19 +380,10 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
         exitCode = app.exit(version, out);
         return std::nullopt;
     } catch (const CLI::ParseError& error) {
-        std::vector<const CLI::App*> commands = std::as_const(app).get_subcommands({});
-        const std::string_view word = commandWord(arguments);
-        bool unknownCommand = !word.empty() && std::ranges::none_of(commands, [&](const CLI::App* command) {
-            return command->get_name() == word;
-        });
-        if (unknownCommand) {
-            throw UsageError{
-                "unknown command '" + std::string(word) +
-                "'; the commands are list, info, read, write, verify, erase, doctor and station"};
-        }
-        throw UsageError{error.what()};
+        throw UsageError{explainRefusal(scanWords(arguments, app), app).value_or(error.what())};
     }
     options.command = app.get_subcommands().front()->get_name();
+    options.words = scanWords(arguments, app);
     return options;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CommandWords.h"
+
 namespace cli {
 
 // The command line as the user gave it.
@@ -31,6 +33,8 @@ struct Options {
     std::string serial;
     std::string serialFile;
     std::string logPath;
+    // The command line word by word, for the commands that advice prints.
+    CommandWords words;
 };
 
 // A command line that names things this program cannot take.

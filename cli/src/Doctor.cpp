@@ -8,7 +8,10 @@
 namespace cli {
 namespace {
 
-const std::string kInstallRule = std::string("install the vondrel package, or copy ") + kUdevRuleName +
+const std::string kInstallRule = std::string(
+                                     "install the package libqv8dfu0 (the vondrel-cli and vondrel packages "
+                                     "bring it), or copy ") +
+                                 kUdevRuleName +
                                  " (packaging/ in the sources) to /etc/udev/rules.d; then run 'sudo udevadm "
                                  "control --reload' and replug the board";
 
@@ -70,8 +73,16 @@ Finding driverFinding(const std::vector<SystemFacts::UnboundBoard>& unbound) {
     return {"WinUSB driver", false, detail, kInstallDriver};
 }
 
-// The findings about the USB stack and the access to it, which differ between the two systems.
+// The findings about the USB stack and the access to it, which differ between the two systems and do not
+// matter to the simulated loader.
 std::vector<Finding> usbFindings(const SystemFacts& facts) {
+    if (!facts.simulator.empty()) {
+        return {{"simulator", true,
+                 "the simulated loader (" + facts.simulator +
+                     ") stands in for USB: no USB access, driver or udev rule is needed; every run starts "
+                     "with fresh simulated boards",
+                 ""}};
+    }
     if (facts.access == SystemFacts::UsbAccess::WinUsb) {
         return {transportFinding(facts.usb), driverFinding(facts.boardsWithoutWinUsb)};
     }
@@ -141,9 +152,11 @@ std::vector<SystemFacts::Loader> openEachBoard(const std::vector<Board>& boards)
     return loaders;
 }
 
-ExitCode runDoctor(Output& output, SystemProbe& probe) {
+ExitCode runDoctor(Output& output, SystemProbe& probe, const std::string& simulator) {
     ExitCode exitCode = ExitCode::Done;
-    for (const Finding& finding : diagnose(probe.gather())) {
+    SystemFacts facts = probe.gather();
+    facts.simulator = simulator;
+    for (const Finding& finding : diagnose(facts)) {
         output.check(finding.check, finding.ok, finding.detail, finding.fix);
         if (!finding.ok) {
             exitCode = ExitCode::BoardUnavailable;

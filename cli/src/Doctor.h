@@ -42,6 +42,9 @@ struct SystemFacts {
     std::vector<std::string> rulesElsewhere;       // the rule installed where udev does not read it
     std::vector<UnboundBoard> boardsWithoutWinUsb;
     std::vector<Loader> loaders;
+    // The simulated loader's setting ("default" or a device file) when it stands in for USB: then no USB
+    // stack, driver or udev rule matters. Empty for USB.
+    std::string simulator;
 };
 
 // One line of doctor's report.
@@ -66,8 +69,9 @@ SystemProbe& systemProbe();
 // every system gathers alike.
 std::vector<SystemFacts::Loader> openEachBoard(const std::vector<Board>& boards);
 
-// Prints every finding; Done when all are fine, BoardUnavailable otherwise.
-ExitCode runDoctor(Output& output, SystemProbe& probe);
+// Prints every finding about the system, or about the simulated loader when simulator (its setting) is
+// not empty; Done when all are fine, BoardUnavailable otherwise.
+ExitCode runDoctor(Output& output, SystemProbe& probe, const std::string& simulator = "");
 
 // The file name of the project's udev rule.
 inline constexpr const char* kUdevRuleName = "70-vondrel-dfu.rules";

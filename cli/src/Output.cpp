@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -11,6 +12,8 @@
 #include "LibraryCodes.h"
 #include "PrintableText.h"
 #include "ResultJson.h"
+#include "ResultText.h"
+#include "SectorChoice.h"
 
 namespace cli {
 namespace {
@@ -26,9 +29,44 @@ std::string jsonText(const Json& event) {
     return event.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A measured value to the digits that mean something: seconds and milliseconds to the microsecond,
+// speeds to a tenth. Divided by a whole power of ten, so that JSON shows no more digits than these.
+double rounded(double value, double perUnit) {
+    return std::round(value * perUnit) / perUnit;
+}
+constexpr double kMicrosecondsPerSecond = 1e6;
+constexpr double kMicrosecondsPerMillisecond = 1e3;
+constexpr double kTenths = 10;
+
 std::string fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A board's line on a terminal: the phase, then the whole command's bar, share and time left.
+std::string progressText(const Progress& progress,
+                         const std::optional<std::chrono::steady_clock::time_point>& workStarted) {
+    constexpr std::uint64_t kBarWidth = 20;
+    std::string text = progress.phase;
+    if (progress.total == 0) {
+        return text;
+    }
+    const std::uint64_t filled = std::min(progress.done, progress.total) * kBarWidth / progress.total;
+    text += "  [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
+            std::to_string(std::min(progress.done, progress.total) * 100 / progress.total) + "%";
+    // The time left, from the pace so far: shown once the work has gone on for a second.
+    const double elapsed =
+        workStarted ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *workStarted).count()
+                    : 0;
+    if (elapsed >= 1.0 && progress.done > 0 && progress.done < progress.total) {
+        const double left = elapsed * static_cast<double>(progress.total - progress.done) /
+                            static_cast<double>(progress.done);
+        const auto seconds = static_cast<long long>(left + 0.5);
+        char time[32];
+        std::snprintf(time, sizeof time, "  %lld:%02lld left", seconds / 60, seconds % 60);
+        text += time;
+    }
     return text;
 }
 
@@ -42,6 +80,34 @@ Json sectorsJson(const device::SectorMap& map) {
         }
     }
     return sectors;
+}
+
+Json sectorNumbers(const std::vector<device::Sector>& sectors) {
+    Json numbers = Json::array();
+    for (const device::Sector sector : sectors) {
+        numbers.push_back(static_cast<int>(sector));
+    }
+    return numbers;
+}
+
+Json informationJson(const BoardInformation& information) {
+    return {{"product", information.product},
+            {"version", information.version},
+            {"flash_size", information.flashSize},
+            {"sectors", sectorsJson(information.sectors)}};
+}
+
+// What a write erases and programs: per sector its addresses, blocks and bytes, and the sums.
+Json planJson(const flash::WritePlan& plan) {
+    Json sectors = Json::array();
+    for (const flash::SectorWrite& sector : plan.sectors) {
+        sectors.push_back({{"sector", static_cast<int>(sector.sector.sector)},
+                           {"start", sector.sector.start},
+                           {"end", sector.sector.end() - 1},
+                           {"blocks", sector.blocks.size()},
+                           {"bytes", sector.blocks.size() * device::kBlockSize}});
+    }
+    return {{"sectors", sectors}, {"blocks", plan.blockCount()}, {"bytes", plan.byteCount()}};
 }
 
 }  // namespace
@@ -60,14 +126,16 @@ Json resultJson(const BoardResult& result) {
               {"exit_code", exitStatus(result.exitCode)},
               {"message", result.message},
               {"bytes", result.bytes},
-              {"seconds", result.seconds},
-              {"kib_per_s", result.kibPerSecond()},
+              {"seconds", rounded(result.seconds, kMicrosecondsPerSecond)},
+              {"kib_per_s", rounded(result.kibPerSecond(), kTenths)},
               {"requests", requests},
               {"round_trip_ms",
-               {{"median", result.roundTrips.medianMs},
-                {"p95", result.roundTrips.p95Ms},
-                {"max", result.roundTrips.maxMs}}},
-              {"poll_timeout_ms", {{"announced", result.announcedPollMs}, {"waited", result.waitedMs}}}};
+               {{"median", rounded(result.roundTrips.medianMs, kMicrosecondsPerMillisecond)},
+                {"p95", rounded(result.roundTrips.p95Ms, kMicrosecondsPerMillisecond)},
+                {"max", rounded(result.roundTrips.maxMs, kMicrosecondsPerMillisecond)}}},
+              {"poll_timeout_ms",
+               {{"announced", result.announcedPollMs},
+                {"waited", rounded(result.waitedMs, kMicrosecondsPerMillisecond)}}}};
     if (result.verify) {
         const flash::VerifyOutcome& verify = *result.verify;
         json["verify"] = {{"matches", verify.matches()},
@@ -92,15 +160,25 @@ Json resultJson(const BoardResult& result) {
         json["error"] = nullptr;
     }
     json["address"] = result.failedAddress ? Json(*result.failedAddress) : Json(nullptr);
-    Json erased = Json::array();
-    for (const device::Sector sector : result.erased) {
-        erased.push_back(static_cast<int>(sector));
-    }
-    json["erased"] = erased;
+    json["erased"] = sectorNumbers(result.erased);
     json["last_block_programmed"] =
         result.lastBlockProgrammed ? Json(*result.lastBlockProgrammed) : Json(nullptr);
+    if (!result.file.empty()) {
+        json["file"] = result.file;
+    }
+    if (result.imageDigest) {
+        json["image"] = *result.imageDigest;
+    }
+    json["sectors"] = sectorNumbers(result.sectors);
+    if (result.command == Command::Write || result.command == Command::Verify) {
+        json["left_as_they_were"] = sectorNumbers(result.leftAsTheyWere);
+    }
+    json["usb_serial"] = result.usbSerial;
+    if (result.information) {
+        json["information"] = informationJson(*result.information);
+    }
     if (result.plan) {
-        json["plan"] = *result.plan;
+        json["plan"] = planJson(*result.plan);
     }
     return json;
 }
@@ -153,22 +231,32 @@ void Output::text(std::string_view text) {
     writeOutLocked(text);
 }
 
-void Output::board(const Board& board, const BoardInformation* information) {
+void Output::board(const Board& board, const BoardInformation* information, bool brief) {
     std::lock_guard lock(mutex_);
     if (mode_.json) {
         Json json{{"event", "board"},       {"board", board.name()},    {"port_path", board.portPath},
                   {"serial", board.serial}, {"product", board.product}, {"vendor_id", board.vendorId}};
         if (information != nullptr) {
-            json["information"] = {{"product", information->product},
-                                   {"version", information->version},
-                                   {"flash_size", information->flashSize},
-                                   {"sectors", sectorsJson(information->sectors)}};
+            json["information"] = informationJson(*information);
         }
         jsonLine(jsonText(json));
         return;
     }
     if (information == nullptr) {
         writeOutLocked(describeBoards({board}));
+        return;
+    }
+    if (brief) {
+        std::string text = board.name() + "  " + printable(information->product) + "  " +
+                           printable(information->version) + "  " + information->flashSize;
+        for (const std::optional<device::SectorRange>& range :
+             {std::optional(information->sectors.sector1), information->sectors.sector2}) {
+            if (range) {
+                text += "  " + nameOf(range->sector) + " " + hexAddress(range->start) + "-" +
+                        hexAddress(range->end() - 1);
+            }
+        }
+        writeOutLocked(text + '\n');
         return;
     }
     std::string text = board.name() + ":\n" + "  product:    " + printable(information->product) + '\n' +
@@ -215,7 +303,7 @@ void Output::beginProgress(const std::vector<std::string>& boards) {
     std::lock_guard lock(mutex_);
     slots_.clear();
     for (const std::string& board : boards) {
-        slots_.push_back(Slot{board, "starting", 0, 0, {}, {}, true});
+        slots_.push_back(slotFor(board, "starting"));
     }
     if (showsProgressLines() && !redraw_.joinable()) {
         stopping_ = false;
@@ -223,29 +311,36 @@ void Output::beginProgress(const std::vector<std::string>& boards) {
     }
 }
 
-void Output::progress(std::size_t slot, const std::string& phase, std::uint64_t done, std::uint64_t total) {
+Output::Slot Output::slotFor(const std::string& board, const std::string& phase) {
+    Slot slot;
+    slot.board = board;
+    slot.progress.phase = phase;
+    return slot;
+}
+
+void Output::progress(std::size_t slot, const Progress& progress) {
     if (mode_.quiet || (!mode_.json && !showsProgressLines())) {
         return;  // nobody sees progress: no lock taken for each block
     }
     std::lock_guard lock(mutex_);
     Slot& state = slots_.at(slot);
-    bool newPhase = state.phase != phase;
-    if (newPhase) {
-        state.phase = phase;
+    const bool newPhase = state.progress.phase != progress.phase;
+    state.progress = progress;
+    const auto now = std::chrono::steady_clock::now();
+    if (progress.total > 0 && !state.workStarted) {
+        state.workStarted = now;
     }
-    state.done = done;
-    state.total = total;
-    if (!mode_.json) {
+    if (!mode_.json || progress.total == 0) {
         return;  // the redraw thread shows it on a terminal
     }
-    auto now = std::chrono::steady_clock::now();
     if (newPhase || now - state.lastEvent >= kProgressInterval) {
         state.lastEvent = now;
         jsonLine(jsonText(Json{{"event", "progress"},
                                {"board", state.board},
-                               {"phase", phase},
-                               {"done", done},
-                               {"total", total}}));
+                               {"phase", progress.phase},
+                               {"done", progress.done},
+                               {"total", progress.total},
+                               {"unit", progress.unit == ProgressUnit::Bytes ? "bytes" : "sectors"}}));
     }
 }
 
@@ -269,11 +364,8 @@ void Output::redrawLocked() {
         if (!slot.active) {
             continue;
         }
-        err_ << slot.board << (slot.note.empty() ? "" : "  " + slot.note) << "  " << slot.phase;
-        if (slot.total > 0) {
-            err_ << ' ' << slot.done * 100 / slot.total << '%';
-        }
-        err_ << '\n';
+        err_ << slot.board << (slot.note.empty() ? "" : "  " + slot.note) << "  "
+             << progressText(slot.progress, slot.workStarted) << '\n';
         ++linesDrawn_;
     }
     if (!footer_.empty()) {
@@ -303,8 +395,8 @@ void Output::result(const BoardResult& result) {
     if (result.exitCode != ExitCode::Done) {
         err_ << "vondrel-cli: " << result.board << ": " << result.message << '\n' << std::flush;
         linesDrawn_ = 0;
-    } else if (result.plan && !mode_.quiet) {
-        writeOutLocked(result.board + ": plan: " + *result.plan + '\n');
+    } else if (const std::string done = doneText(result); !done.empty() && !mode_.quiet) {
+        writeOutLocked(result.board + ": " + done + '\n');
     }
 }
 
@@ -351,13 +443,15 @@ void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode,
     if (mode_.quiet || !table || results.empty()) {
         return;
     }
-    char line[160];
+    // The last column says why a board did not end done; the full message is on standard error.
+    char line[256];
     std::snprintf(line, sizeof line, "%-12s %-16s %9s %9s\n", "board", "result", "seconds", "KiB/s");
     std::string text = line;
     for (const BoardResult& result : results) {
-        std::snprintf(line, sizeof line, "%-12s %-16s %9s %9s\n", result.board.c_str(),
+        const std::string why = result.exitCode == ExitCode::Done ? "" : "  " + headline(result.message);
+        std::snprintf(line, sizeof line, "%-12s %-16s %9s %9s%s\n", result.board.c_str(),
                       result.outcome.c_str(), fixed(result.seconds, 2).c_str(),
-                      fixed(result.kibPerSecond(), 1).c_str());
+                      fixed(result.kibPerSecond(), 1).c_str(), why.c_str());
         text += line;
     }
     writeOutLocked(text);
@@ -380,7 +474,7 @@ std::size_t Output::addProgressSlot(const std::string& board) {
     if (free == slots_.end()) {
         free = slots_.insert(free, Slot{});
     }
-    *free = Slot{board, "arrived", 0, 0, {}, {}, true};
+    *free = slotFor(board, "arrived");
     return static_cast<std::size_t>(free - slots_.begin());
 }
 

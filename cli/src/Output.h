@@ -35,6 +35,20 @@ struct StationState {
     std::optional<ExitCode> exitCode;    // ended
 };
 
+// What a board's progress counts: the bytes that the command programs and reads, or (an erase alone)
+// the sectors it erases.
+enum class ProgressUnit { Bytes, Sectors };
+
+// Where a board's command stands: its phase ("programming sector 2"), and done of the whole command's
+// total, which stays the same from the first progress to the last. A total of 0 is a step before the
+// work (reading the board's information), shown on a terminal only.
+struct Progress {
+    std::string phase;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    ProgressUnit unit = ProgressUnit::Bytes;
+};
+
 // How the program writes: JSON lines on standard output, or text; progress on standard error only when
 // it is a terminal and neither --quiet nor --json is given.
 struct OutputMode {
@@ -54,8 +68,9 @@ class Output {
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // A board from list (information is empty) or info.
-    void board(const Board& board, const BoardInformation* information);
+    // A board from list (information is empty) or info; brief: one line for the board, as info on
+    // several boards shows them.
+    void board(const Board& board, const BoardInformation* information, bool brief = false);
     void warning(const std::string& board, const std::string& text);
     // A failure of the whole command (usage, file, no board): standard error; in JSON mode also the
     // summary's error.
@@ -67,9 +82,9 @@ class Output {
 
     // The boards whose progress is shown, one slot each, in this order.
     void beginProgress(const std::vector<std::string>& boards);
-    // The board in this slot is in this phase, with done of total bytes. Throttled: JSON progress
-    // events and terminal redraws come at most a few times per second, and at every new phase.
-    void progress(std::size_t slot, const std::string& phase, std::uint64_t done, std::uint64_t total);
+    // The board in this slot is this far. Throttled: JSON progress events and terminal redraws come at
+    // most a few times per second, and at every new phase.
+    void progress(std::size_t slot, const Progress& progress);
     void endProgress();
 
     void result(const BoardResult& result);
@@ -105,13 +120,14 @@ class Output {
   private:
     struct Slot {
         std::string board;
-        std::string phase;
-        std::uint64_t done = 0;
-        std::uint64_t total = 0;
+        Progress progress;
         std::chrono::steady_clock::time_point lastEvent{};
+        // When the board's work began to count (its first progress with a total), for the time left.
+        std::optional<std::chrono::steady_clock::time_point> workStarted;
         std::string note;
         bool active = true;
     };
+    static Slot slotFor(const std::string& board, const std::string& phase);
     bool showsProgressLines() const { return mode_.terminal && !mode_.quiet && !mode_.json; }
     // Writes to standard output, and notes and says once when that fails.
     void writeOutLocked(std::string_view text);

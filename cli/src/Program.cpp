@@ -2,6 +2,7 @@
 #include "cli/Program.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Station.h"
 #include "cli/ExitCode.h"
 #include "cli/ProcessEnvironment.h"
+#include "uQV8DFU.h"
 
 namespace cli {
 namespace {
@@ -52,9 +54,29 @@ ExitCode exitCodeOfSignal(int signal) {
     return static_cast<ExitCode>(exitStatusOfSignal(signal));
 }
 
+// The simulated loader's setting ("default" or a device file) when the device library works on it instead
+// of USB; empty for USB.
+std::string simulatorSetting() {
+    const char* setting = std::getenv("QV8DFU_SIMULATOR");
+    return setting != nullptr ? setting : "";
+}
+
 // The attached boards, or the failure that stops the command.
-std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
+// The words of the command line make the command that a failure of the simulated loader suggests.
+std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode, const CommandWords& words) {
     BoardListing listing = listBoards();
+    const std::string simulator = simulatorSetting();
+    if (listing.failure && !simulator.empty() && listing.failure->code == QVDFU_ERROR_NOT_AVAILABLE) {
+        // The simulated loader starts only from a device file that it can read and take: a file error.
+        output.error("the simulated loader cannot start from its device file '" + simulator +
+                     "' (the device library's line above says why): correct the file, or use the simulator's "
+                     "built-in board: " +
+                     words.without("--simulator")
+                         .withAfterCommand(optionWords("--simulator", "--simulator", "default"))
+                         .text());
+        exitCode = ExitCode::FileError;
+        return {};
+    }
     if (listing.failure) {
         LibraryCode code = describeCode(listing.failure->code);
         output.error(std::string("cannot list the boards: ") + dfu::nameOf(listing.failure->call) + " gave " +
@@ -64,9 +86,9 @@ std::vector<Board> attachedBoards(Output& output, ExitCode& exitCode) {
     return listing.boards;
 }
 
-ExitCode runList(Output& output) {
+ExitCode runList(Output& output, const CommandWords& words) {
     ExitCode exitCode = ExitCode::Done;
-    std::vector<Board> boards = attachedBoards(output, exitCode);
+    std::vector<Board> boards = attachedBoards(output, exitCode, words);
     if (boards.empty() && exitCode == ExitCode::Done) {
         output.warning("", "no DFU loader is attached");
     }
@@ -80,12 +102,13 @@ ExitCode runList(Output& output) {
 ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& output,
                      const ProgramEnvironment& environment) {
     ExitCode exitCode = ExitCode::Done;
-    std::vector<Board> attached = attachedBoards(output, exitCode);
+    std::vector<Board> attached = attachedBoards(output, exitCode, options.words);
     if (exitCode != ExitCode::Done) {
         output.summary({}, exitCode, false);
         return exitCode;
     }
-    BoardSelection selection = selectBoards(attached, options.boards, options.all);
+    BoardSelection selection = selectBoards(
+        attached, {options.boards, options.all, request.command != Command::Read, options.words});
     if (!selection.error.empty()) {
         output.error(selection.error);
         output.summary({}, ExitCode::BoardUnavailable, false);
@@ -121,7 +144,7 @@ ExitCode runOnBoards(const JobRequest& request, const Options& options, Output& 
             result.exitCode = exitCodeOfSignal(signal);
         }
         if (request.command == Command::Info && result.information) {
-            output.board(selection.boards[slot], &*result.information);
+            output.board(selection.boards[slot], &*result.information, selection.boards.size() > 1);
         }
         output.result(result);
         exitCode = worse(exitCode, result.exitCode);
@@ -139,6 +162,9 @@ ExitCode runBoardCommand(Command command, const Options& options, Output& output
     request.verifyAfterWrite = !options.noVerify;
     request.dryRun = options.dryRun;
     request.force = options.force;
+    request.words = options.words;
+    request.simulated = !simulatorSetting().empty();
+    request.imagePath = options.file;
     std::optional<std::uint32_t> base = baseOf(options);
     std::unique_ptr<LoadedImage> image;
     // The files are loaded and checked before any board is touched: the image to write or verify, and
@@ -171,6 +197,9 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
     settings.job.sectors = sectorChoiceOf(options);
     settings.job.verifyAfterWrite = !options.noVerify;
     settings.job.force = options.force;
+    settings.job.words = options.words;
+    settings.job.simulated = !simulatorSetting().empty();
+    settings.job.imagePath = options.file;
     if (!options.serial.empty()) {
         settings.job.serial = SerialNumber::parse(options.serial);
         if (!settings.job.serial) {
@@ -200,10 +229,10 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
 
 ExitCode runCommand(const Options& options, Output& output, const ProgramEnvironment& environment) {
     if (options.command == "list") {
-        return runList(output);
+        return runList(output, options.words);
     }
     if (options.command == "doctor") {
-        return runDoctor(output, systemProbe());
+        return runDoctor(output, systemProbe(), simulatorSetting());
     }
     if (options.command == "station") {
         return runStation(options, output, environment);

@@ -19,10 +19,9 @@
 namespace cli {
 namespace {
 
-// Where udev reads rules, and where an installation with another prefix leaves the rule.
-constexpr std::array kUdevRuleFolders{"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
-                                      "/lib/udev/rules.d"};
-constexpr std::array kUnreadRuleFolders{"/usr/local/lib/udev/rules.d"};
+// Where udev reads rules: an installation into /usr/local works as well as the packages.
+constexpr std::array kUdevRuleFolders{"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+                                      "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
 // systemd-logind names the user of the local seat here.
 constexpr const char* kSeatFile = "/run/systemd/seats/seat0";
 
@@ -70,7 +69,7 @@ std::map<std::string, std::string> loaderNodes(libusb_context* context) {
 
 std::vector<std::string> rulesIn(const auto& folders) {
     std::vector<std::string> found;
-    for (const char* folder : folders) {
+    for (const auto& folder : folders) {
         std::filesystem::path rule = std::filesystem::path(folder) / kUdevRuleName;
         std::error_code error;
         if (std::filesystem::exists(rule, error)) {
@@ -78,6 +77,23 @@ std::vector<std::string> rulesIn(const auto& folders) {
         }
     }
     return found;
+}
+
+// The rule as an installation into another prefix (/opt/vondrel) leaves it beside the program, where
+// udev does not read it; nothing when that folder is one that udev reads.
+std::vector<std::string> ruleBesideProgram() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const std::filesystem::path folder = program.parent_path().parent_path() / "lib/udev/rules.d";
+    for (const char* read : kUdevRuleFolders) {
+        if (std::filesystem::equivalent(folder, read, error)) {
+            return {};
+        }
+    }
+    return rulesIn(std::array{folder});
 }
 
 bool userAtSeat() {
@@ -110,7 +126,7 @@ class RealSystemProbe final : public SystemProbe {
             facts.usb = {false, libusb_error_name(started), false};
         }
         facts.rulesWhereUdevReads = rulesIn(kUdevRuleFolders);
-        facts.rulesElsewhere = rulesIn(kUnreadRuleFolders);
+        facts.rulesElsewhere = ruleBesideProgram();
         bool atSeat = userAtSeat();
         facts.loaders = openEachBoard(listBoards().boards);
         for (SystemFacts::Loader& loader : facts.loaders) {

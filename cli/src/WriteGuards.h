@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "CommandWords.h"
+#include "SectorChoice.h"
 #include "device/Sectors.h"
-#include "flash/WritePlan.h"
 #include "srec/LoadedImage.h"
 
 namespace cli {
@@ -14,16 +16,27 @@ namespace cli {
 // The device addresses of a sector, as the image files count them.
 srec::AddressRange addressesOf(const device::SectorRange& sector);
 
-// What the command line checks before it erases anything: the warnings to give, and the guard that
-// refuses the write, if any (empty when it may go ahead). --force turns refusals into warnings.
+// The sectors of the board that the file has data in: what write and verify work on without -s. Nothing
+// when the file has data in none of them.
+std::optional<SectorChoice> sectorsWithData(const device::SectorMap& map, const srec::LoadedImage& image);
+
+// What a write is checked against before anything is erased.
+struct WriteCheckRequest {
+    const device::SectorMap& map;                  // the board's sectors
+    std::span<const device::SectorRange> sectors;  // the sectors to write
+    const srec::LoadedImage& image;
+    bool force = false;
+    // The user's command line and the board, for the commands that a refusal suggests.
+    const CommandWords& words;
+    const std::string& board;
+};
+
+// The warnings to give, and the guard that refuses the write with what to do instead (empty when it may
+// go ahead). --force turns refusals into warnings.
 struct WriteCheck {
     std::vector<std::string> warnings;
     std::string refusal;
 };
-WriteCheck checkWrite(std::span<const device::SectorRange> sectors, const srec::LoadedImage& image,
-                      bool force);
-
-// "sector 1 (E000h-EFFFh): erase, program 12 blocks (96 bytes); ..."
-std::string describe(const flash::WritePlan& plan);
+WriteCheck checkWrite(const WriteCheckRequest& request);
 
 }  // namespace cli

@@ -46,7 +46,7 @@ std::vector<std::string> oneBoard(CliTest& t, std::vector<std::string> arguments
 
 const ExitCase kExitCases[] = {
     {"UnknownCommand", [](CliTest&) { return std::vector<std::string>{"flash"}; }, 2, "flash"},
-    {"NoCommand", [](CliTest&) { return std::vector<std::string>{}; }, 2, "subcommand"},
+    {"NoCommand", [](CliTest&) { return std::vector<std::string>{}; }, 2, "no command given"},
     {"WriteWithoutFile", [](CliTest& t) { return oneBoard(t, {"write"}); }, 2, "FILE"},
     {"EraseWithoutSectors", [](CliTest& t) { return oneBoard(t, {"erase"}); }, 2, "--sectors"},
     {"ReadWithoutOutput", [](CliTest& t) { return oneBoard(t, {"read"}); }, 2, "--output"},
@@ -61,7 +61,7 @@ const ExitCase kExitCases[] = {
          t.bus.attach();
          return std::vector<std::string>{"read", "-d", "0-1", "-d", "0-2", "-o", t.folder.file("x.s19")};
      },
-     2, "--device: At Most 1"},
+     2, "-d (--device) is given 2 times; give it once: this command saves one board into one file"},
     {"SectorTwoOnAnEightKilobyteBoard",
      [](CliTest& t) {
          t.bus.attach(boardOf(8));
@@ -303,24 +303,41 @@ TEST_F(CliTest, AFailureNamesTheBoardTheAddressTheCallAndItsCode) {
         << result["message"];
 }
 
-TEST_F(CliTest, TextOutputEndsWithATableOfBoardsAndQuietLeavesItOut) {
+// Each board's line says what was done; a table of every board follows. --quiet leaves both out.
+TEST_F(CliTest, TextOutputSaysWhatWasDoneThenATableOfBoardsAndQuietLeavesThemOut) {
     qv8dfu::sim::DeviceId board = bus.attach();
     bus.attach();
     std::string file = firmwareFile(board, "firmware.s19");
     CliRun run = runCli({"write", "--all", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::vector<std::string> words;
-    for (std::string word; lines >> word;) {
-        words.push_back(word);
+    std::istringstream text(run.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
     }
-    ASSERT_EQ(words.size(), 12u) << run.out;
-    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 4),
-              (std::vector<std::string>{"board", "result", "seconds", "KiB/s"}));
-    EXPECT_EQ(words[4], "0-1");
-    EXPECT_EQ(words[5], "done");
-    EXPECT_EQ(words[8], "0-2");
-    EXPECT_EQ(words[9], "done");
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    for (const std::string name : {"0-1", "0-2"}) {
+        const std::string done = name + ": wrote sectors 1 and 2 from " + file + " (";
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [&](const std::string& line) {
+                                            return line.starts_with(done) &&
+                                                   line.ends_with("verified: every byte matches the file");
+                                        }),
+                  1)
+            << run.out;
+    }
+    // The table's first words: its head, then each board and its result.
+    auto firstWords = [](const std::string& line, std::size_t count) {
+        std::istringstream stream(line);
+        std::vector<std::string> found;
+        for (std::string word; found.size() < count && stream >> word;) {
+            found.push_back(word);
+        }
+        return found;
+    };
+    EXPECT_EQ(firstWords(lines[2], 5), (std::vector<std::string>{"board", "result", "seconds", "KiB/s"}));
+    EXPECT_EQ(firstWords(lines[3], 2), (std::vector<std::string>{"0-1", "done"}));
+    EXPECT_EQ(firstWords(lines[4], 2), (std::vector<std::string>{"0-2", "done"}));
     EXPECT_TRUE(run.err.empty()) << "no progress lines where standard error is not a terminal: " << run.err;
 
     CliRun quiet = runCli({"--quiet", "write", "--all", file});
@@ -328,23 +345,42 @@ TEST_F(CliTest, TextOutputEndsWithATableOfBoardsAndQuietLeavesItOut) {
     EXPECT_TRUE(quiet.out.empty()) << quiet.out;
 }
 
-TEST_F(CliTest, JsonProgressFollowsThePhasesOfAWrite) {
+// Progress counts the whole command: one total for every event (the bytes programmed and read back), in
+// one unit, done never going back; the phases in their order, and no event without bytes.
+TEST_F(CliTest, JsonProgressCountsTheWholeWriteAgainstOneTotal) {
     qv8dfu::sim::DeviceId board = bus.attach();
     std::string file = firmwareFile(board, "firmware.s19");
     CliRun run = runCli({"--json", "write", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json result = run.resultOf("0-1");
     std::vector<std::string> phases;
+    std::uint64_t done = 0;
     for (const Json& progress : run.events("progress")) {
         EXPECT_EQ(progress["board"], "0-1");
-        EXPECT_LE(progress["done"].get<int>(), progress["total"].get<int>()) << progress;
+        EXPECT_EQ(progress["unit"], "bytes") << progress;
+        EXPECT_EQ(progress["total"], result["bytes"]) << progress;
+        EXPECT_GE(progress["done"].get<std::uint64_t>(), done) << progress;
+        done = progress["done"].get<std::uint64_t>();
         if (phases.empty() || phases.back() != progress["phase"]) {
             phases.push_back(progress["phase"]);
         }
     }
     EXPECT_EQ(phases,
-              (std::vector<std::string>{"reading information", "erasing sector 1", "programming sector 1",
-                                        "erasing sector 2", "programming sector 2", "verifying sector 1",
-                                        "verifying sector 2", "done"}));
+              (std::vector<std::string>{"erasing sector 1", "programming sector 1", "erasing sector 2",
+                                        "programming sector 2", "verifying sector 1", "verifying sector 2"}));
+}
+
+// An erase alone moves no bytes: its progress counts sectors.
+TEST_F(CliTest, JsonProgressOfAnEraseCountsSectors) {
+    bus.attach();
+    CliRun run = runCli({"--json", "erase", "-s", "1,2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Json> progress = run.events("progress");
+    ASSERT_EQ(progress.size(), 2u) << run.out;
+    EXPECT_EQ(progress[0],
+              Json::parse(R"({"event":"progress","board":"0-1","phase":"erasing sector 1","done":0,)"
+                          R"("total":2,"unit":"sectors"})"));
+    EXPECT_EQ(progress[1]["done"], 1);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ const DoctorCase kCases[] = {
     {"RuleWhereUdevDoesNotReadIt",
      [](SystemFacts& f) {
          f.rulesWhereUdevReads.clear();
-         f.rulesElsewhere = {"/usr/local/lib/udev/rules.d/70-vondrel-dfu.rules"};
+         f.rulesElsewhere = {"/opt/vondrel/lib/udev/rules.d/70-vondrel-dfu.rules"};
      },
      "udev rule", "where udev does not read it", "/etc/udev/rules.d"},
     {"NoLocalSeat",

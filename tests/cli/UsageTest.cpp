@@ -38,9 +38,11 @@ TEST_P(UsageErrors, EndWithOneSummaryAndTouchNoBoard) {
 
 const UsageCase kUsageCases[] = {
     {"UnknownOption", {"--bogus", "list"}, "--bogus"},
-    {"SectorsGivenTwice", {"erase", "-s", "1", "-s", "2"}, "--sectors"},
+    {"SectorsGivenTwice",
+     {"erase", "-s", "1", "-s", "2"},
+     "-s (--sectors) is given 2 times; give it once: vondrel-cli --json erase -s 1,2"},
     {"MissingFile", {"write"}, "FILE is required"},
-    {"NoCommand", {}, "subcommand"},
+    {"NoCommand", {}, "no command given; the commands are list, info, read"},
     {"UnknownCommand", {"flash"}, "unknown command 'flash'"},
     // A script whose $SECTORS is empty must not erase every sector.
     {"EmptySectorsOnErase", {"erase", "-s", ""}, "--sectors: takes 1, 2 or 1,2, not an empty value"},

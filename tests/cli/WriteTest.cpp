@@ -64,6 +64,11 @@ std::vector<std::string> sector2Only(CliTest& t) {
     return {t.recordsFile("sector2.s19", support::s1Record(0xC000, {1, 2, 3, 4}))};
 }
 
+std::vector<std::string> bothSectorsWithoutBlock(CliTest& t) {
+    return {t.recordsFile("both.s19",
+                          support::s1Record(0xC000, {1, 2, 3, 4}) + support::s1Record(0xE000, {5, 6}))};
+}
+
 const GuardCase kGuardCases[] = {
     {"NoDataInTheTickedSectors",
      [](CliTest& t, DeviceId) {
@@ -77,14 +82,22 @@ const GuardCase kGuardCases[] = {
          return std::vector<std::string>{"-s", "1", "--force", "--no-verify", file[0]};
      },
      0, "done", "written anyway", true},
-    {"SectorOneWithoutInformationBlock", [](CliTest& t, DeviceId) { return sector2Only(t); }, 1, "refused",
-     "information block at EFF3h", false},
+    {"SectorOneWithoutInformationBlock", [](CliTest& t, DeviceId) { return bothSectorsWithoutBlock(t); }, 1,
+     "refused", "information block at EFF3h", false},
+    // The safe way is offered first, as a command that the program takes.
+    {"SectorOneWithoutInformationBlockSuggestsSectorTwoAlone",
+     [](CliTest& t, DeviceId) { return bothSectorsWithoutBlock(t); }, 1, "refused",
+     "To write sector 2 alone and keep sector 1 as it is: vondrel-cli --json write -s 2 ", false},
     {"SectorOneWithoutInformationBlockForced",
      [](CliTest& t, DeviceId) {
-         auto file = sector2Only(t);
+         auto file = bothSectorsWithoutBlock(t);
          return std::vector<std::string>{"--force", file[0]};
      },
      0, "done", "written anyway", true},
+    // Without -s the sectors that the file has data in are written: here sector 2 alone, so sector 1 keeps
+    // its information block.
+    {"DataInSectorTwoAloneWritesSectorTwoAlone", [](CliTest& t, DeviceId) { return sector2Only(t); }, 0,
+     "done", "", true},
     {"InformationBlockWithErasedBytesIsCarried",
      [](CliTest& t, DeviceId board) {
          // A block whose last byte is FFh, as on boards that leave it erased.
@@ -109,9 +122,18 @@ const GuardCase kGuardCases[] = {
          return std::vector<std::string>{"-s", "2", file[0]};
      },
      0, "done", "", true},
-    {"DataInTheLoaderIsAWarning",
-     [](CliTest& t, DeviceId board) { return std::vector<std::string>{withBytesAt(t, board, 0xF800)}; }, 0,
-     "done", "8 bytes of the file lie outside the sectors to write (the first at F800h)", true},
+    {"DataInTheLoaderIsRefused",
+     [](CliTest& t, DeviceId board) { return std::vector<std::string>{withBytesAt(t, board, 0xF800)}; }, 1,
+     "refused", "8 bytes of the file lie outside the board's sectors (C000h-EFFFh), the first at F800h",
+     false},
+    {"DataBelowTheBoardsFlashIsRefused",
+     [](CliTest& t, DeviceId board) { return std::vector<std::string>{withBytesAt(t, board, 0x1000)}; }, 1,
+     "refused", "the first at 1000h: the file is made for a larger board", false},
+    {"DataOutsideTheBoardForcedIsAWarning",
+     [](CliTest& t, DeviceId board) {
+         return std::vector<std::string>{"--force", withBytesAt(t, board, 0x1000)};
+     },
+     0, "done", "(only the part in the board's sectors is written: --force)", true},
     {"DataInAnUntickedSectorIsAWarning",
      [](CliTest& t, DeviceId board) {
          return std::vector<std::string>{"-s", "1", t.firmwareFile(board, "both.s19")};
@@ -122,10 +144,10 @@ const GuardCase kGuardCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cli, Guards, ::testing::ValuesIn(kGuardCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(CliTest, DataOutsideTheTickedSectorsIsNotWritten) {
+TEST_F(CliTest, DataOutsideTheTickedSectorsIsNotWrittenEvenWhenForced) {
     DeviceId board = bus.attach();
     std::vector<std::uint8_t> loader = memory(board, 0xF000, 0x1000);
-    CliRun run = runCli({"write", withBytesAt(*this, board, 0xF800)});
+    CliRun run = runCli({"write", "--force", withBytesAt(*this, board, 0xF800)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(memory(board, 0xF000, 0x1000), loader);
     for (const CallRecord& call : bus.callLog()) {
@@ -167,10 +189,27 @@ TEST_F(CliTest, DryRunOpensAndChecksButSendsNoDownload) {
     Json result = run.resultOf("0-1");
     EXPECT_EQ(result["outcome"], "planned");
     // 0x100 bytes of pattern per sector, plus the firmware's strings and information block in sector 1.
-    std::string plan = result["plan"];
-    EXPECT_NE(plan.find("sector 2 (C000h-DFFFh): erase, program 32 blocks (256 bytes)"), std::string::npos)
-        << plan;
-    EXPECT_NE(plan.find("sector 1 (E000h-EFFFh): erase, program"), std::string::npos) << plan;
+    const Json& plan = result["plan"];
+    ASSERT_EQ(plan["sectors"].size(), 2u) << plan;
+    EXPECT_EQ(plan["sectors"][0]["sector"], 1);
+    EXPECT_EQ(plan["sectors"][0]["start"], 0xE000);
+    EXPECT_EQ(plan["sectors"][0]["end"], 0xEFFF);
+    EXPECT_EQ(plan["sectors"][1],
+              Json::parse(R"({"sector":2,"start":49152,"end":57343,"blocks":32,"bytes":256})"));
+    const std::uint64_t sector1Blocks = plan["sectors"][0]["blocks"];
+    EXPECT_EQ(plan["blocks"], sector1Blocks + 32);
+    EXPECT_EQ(plan["bytes"], (sector1Blocks + 32) * 8);
+
+    CliRun text = runCli({"write", "--dry-run", file});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("0-1: plan: sector 1 (E000h-EFFFh): erase, program " +
+                            std::to_string(sector1Blocks) + " blocks"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("sector 2 (C000h-DFFFh): erase, program 32 blocks (256 bytes); nothing erased or "
+                            "programmed (--dry-run)"),
+              std::string::npos)
+        << text.out;
 }
 
 TEST_F(CliTest, VerifyCatchesOneFlippedBitAndNamesItsAddress) {

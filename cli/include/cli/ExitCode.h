@@ -6,7 +6,8 @@
 namespace cli {
 
 // What the program's exit status tells a script. The numbers are part of the program's interface:
-// --help, the README and the manual page list them.
+// --help, the README and the manual page list them in one table, kExitCodeHelp's (a test holds the
+// three to it).
 enum class ExitCode {
     Done = 0,
     OperationFailed = 1,   // a request, an erase, programming or a read failed on a board
@@ -29,11 +30,12 @@ inline int exitStatus(ExitCode code) {
 inline constexpr const char* kExitCodeHelp =
     "Exit codes (several boards: the highest code of any board):\n"
     "  0  done\n"
-    "  1  an operation failed on a board\n"
+    "  1  an operation failed on a board, or a guard refused to write\n"
     "  2  usage error\n"
     "  3  file error (cannot open, read, parse, create or write; standard output too)\n"
     "  4  board not available (none, the selection matches none or several, access denied, busy)\n"
     "  5  verify found a difference\n"
-    "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal)\n";
+    "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal); not station,\n"
+    "                 which a signal ends with the highest code of the boards it handled\n";
 
 }  // namespace cli
