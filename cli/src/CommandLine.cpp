@@ -65,6 +65,15 @@ std::string_view commandWord(std::span<const char* const> arguments) {
     return {};
 }
 
+// "list, info and read": the commands' names in the order they were added.
+std::string namesOf(const std::vector<const CLI::App*>& commands) {
+    std::string names;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i]->get_name();
+    }
+    return names;
+}
+
 }  // namespace
 
 std::optional<Options> parseCommandLine(std::span<const char* const> arguments, std::ostream& out,
@@ -137,6 +146,26 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
         "Write despite the guards of write, and start although the serial number's place is not "
         "blank or not written");
 
+#ifdef _WIN32
+    CLI::App* driver = app.add_subcommand(
+        "driver", "Binds loaders to WinUSB with a driver package signed on this computer (as administrator)");
+    driver->require_subcommand(1);
+    CLI::App* install = driver->add_subcommand(
+        "install", "Binds the loaders plugged in without WinUSB, or those that -d and --id name");
+    install
+        ->add_option("-d,--device", options.boards,
+                     "A loader plugged in without WinUSB, as doctor names it; give it once per loader")
+        ->allow_extra_args(false)
+        ->check(notBlank("a device as doctor names it"));
+    install
+        ->add_option("--id", options.driverIds,
+                     "A loader that need not be plugged in yet, by its USB IDs: VID or VID:PID in hexadecimal "
+                     "(PID DF11 when left out)")
+        ->allow_extra_args(false)
+        ->check(notBlank("VID or VID:PID"));
+    driver->add_subcommand("uninstall", "Removes the driver package and its certificate");
+#endif
+
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
     } catch (const CLI::CallForHelp& help) {
@@ -153,12 +182,15 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
         });
         if (unknownCommand) {
             throw UsageError{
-                "unknown command '" + std::string(word) +
-                "'; the commands are list, info, read, write, verify, erase, doctor and station"};
+                "unknown command '" + std::string(word) + "'; the commands are " + namesOf(commands)};
         }
         throw UsageError{error.what()};
     }
-    options.command = app.get_subcommands().front()->get_name();
+    const CLI::App* command = app.get_subcommands().front();
+    options.command = command->get_name();
+    if (!command->get_subcommands().empty()) {
+        options.driverAction = command->get_subcommands().front()->get_name();
+    }
     return options;
 }
 

@@ -12,7 +12,7 @@ namespace cli {
 
 // The command line as the user gave it.
 struct Options {
-    std::string command;  // "list", "info", "read", "write", "verify", "erase", "doctor" or "station"
+    std::string command;  // "list", "info", "read", "write", "verify", "erase", "doctor", "station" or "driver"
     bool json = false;
     bool quiet = false;
     std::string simulator;
@@ -31,6 +31,9 @@ struct Options {
     std::string serial;
     std::string serialFile;
     std::string logPath;
+    // driver (Windows)
+    std::string driverAction;  // "install" or "uninstall"
+    std::vector<std::string> driverIds;
 };
 
 // A command line that names things this program cannot take.

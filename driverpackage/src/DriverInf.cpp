@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "device/LoaderFacts.h"
+#include "platform/DeviceNotifications.h"
 
 namespace driverpackage {
 namespace {
@@ -33,6 +34,15 @@ std::string usbId(std::uint16_t vendor, std::uint16_t product) {
     return text;
 }
 
+// "{3FE809AB-FB91-4CB5-A643-69670D52366E}", as an INF file writes a GUID.
+std::string guidText(const platform::Guid& guid) {
+    char text[sizeof "{hhhhhhhh-hhhh-hhhh-hhhh-hhhhhhhhhhhh}"];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0], guid.data4[1],
+                  guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5], guid.data4[6], guid.data4[7]);
+    return text;
+}
+
 // The loaders run on 64-bit Windows: on x64, and on ARM64 (which runs the x64 programs too).
 constexpr const char* kPlatforms[] = {"NTamd64", "NTarm64"};
 
@@ -53,12 +63,19 @@ std::optional<HardwareId> hardwareIdOf(std::string_view vendorAndProduct) {
 std::optional<HardwareId> loaderHardwareId(const std::vector<std::string>& nodeHardwareIds) {
     char product[sizeof "&PID_hhhh"];
     std::snprintf(product, sizeof product, "&PID_%04X", static_cast<unsigned>(device::kDfuProductId));
+    constexpr std::string_view kVendor = "USB\\VID_";
+    constexpr std::string_view kRevision = "&REV_";
     std::optional<HardwareId> chosen;
     for (const std::string& raw : nodeHardwareIds) {
-        const std::string id = upperCase(raw);
-        const bool namesLoader = id.starts_with("USB\\VID_") && id.find(product) == sizeof "USB\\VID_hhhh" - 1;
-        if (namesLoader && id.find("&REV_") == std::string::npos &&
-            (!chosen || id.size() < chosen->text.size())) {
+        std::string id = upperCase(raw);
+        if (!id.starts_with(kVendor) || id.find(product) != kVendor.size() + 4) {
+            continue;
+        }
+        // "&REV_hhhh" matches one revision of the loader only.
+        if (const std::size_t revision = id.find(kRevision); revision != std::string::npos) {
+            id.erase(revision, kRevision.size() + 4);
+        }
+        if (!chosen || id.size() < chosen->text.size()) {
             chosen = HardwareId{id};
         }
     }
@@ -118,7 +135,9 @@ std::string driverInf(const std::vector<HardwareId>& ids, std::chrono::year_mont
         "\n"
         "; The DFU device interface class, which the device library enumerates.\n"
         "[Loader_AddReg]\n"
-        "HKR,,DeviceInterfaceGUIDs,0x10000,\"{3FE809AB-FB91-4CB5-A643-69670D52366E}\"\n"
+        "HKR,,DeviceInterfaceGUIDs,0x10000,\"" +
+        guidText(platform::kDfuDeviceInterfaceClass) +
+        "\"\n"
         "\n"
         "[Strings]\n"
         "Provider   = \"Vondrel\"\n"

@@ -29,7 +29,9 @@ struct HardwareId {
 std::optional<HardwareId> hardwareIdOf(std::string_view vendorAndProduct);
 
 // Of the hardware IDs that Windows gives a device node (most specific first), the one a driver package
-// names to match that node: the shortest that names the loader's product ID, without a revision.
+// names to match that node: the shortest that names the loader's product ID ("USB\VID_hhhh&PID_DF11",
+// or with "&MI_nn" for one interface of a composite device), without a revision. Nothing when none
+// names the loader.
 std::optional<HardwareId> loaderHardwareId(const std::vector<std::string>& nodeHardwareIds);
 
 // The INF file's text (ASCII, CR LF line ends) for these hardware IDs, each named once per platform,

@@ -19,6 +19,7 @@ namespace {
 constexpr wchar_t kRecordKey[] = L"SOFTWARE\\Vondrel\\Driver";
 constexpr wchar_t kPublishedNameValue[] = L"PublishedName";
 constexpr wchar_t kThumbprintValue[] = L"Certificate";
+constexpr wchar_t kHardwareIdsValue[] = L"HardwareIds";
 // Full control for the system and the administrators, read for users; nothing inherited from above.
 constexpr wchar_t kFolderSecurity[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
@@ -100,7 +101,8 @@ std::optional<InstalledRecord> readRecord() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    InstalledRecord record{utf8Of(readValue(key, kPublishedNameValue)), utf8Of(readValue(key, kThumbprintValue))};
+    InstalledRecord record{utf8Of(readValue(key, kPublishedNameValue)), utf8Of(readValue(key, kThumbprintValue)),
+                           utf8Of(readValue(key, kHardwareIdsValue))};
     RegCloseKey(key);
     return record;
 }
@@ -109,8 +111,9 @@ void writeRecord(const InstalledRecord& record) {
     HKEY key = nullptr;
     LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
                                      nullptr, &key, nullptr);
-    for (const auto& [name, value] :
-         {std::pair{kPublishedNameValue, wideOf(record.publishedName)}, std::pair{kThumbprintValue, wideOf(record.thumbprint)}}) {
+    for (const auto& [name, value] : {std::pair{kPublishedNameValue, wideOf(record.publishedName)},
+                                      std::pair{kThumbprintValue, wideOf(record.thumbprint)},
+                                      std::pair{kHardwareIdsValue, wideOf(record.hardwareIds)}}) {
         if (result == ERROR_SUCCESS) {
             result = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));

@@ -14,6 +14,7 @@ namespace driverpackage {
 struct InstalledRecord {
     std::string publishedName;  // "oem12.inf"; empty while the package is not yet in the store
     std::string thumbprint;     // the certificate's SHA-1 thumbprint in hexadecimal
+    std::string hardwareIds;    // the hardware IDs that the package names, separated by spaces
 };
 
 // The package folder, made where missing, open to administrators and the system only (users may read

@@ -24,21 +24,36 @@ struct StoreCloser {
 };
 using OpenStore = std::unique_ptr<void, StoreCloser>;
 
+// The store's registry part, where the computer keeps the certificates that programs add: Wine 8 deletes a
+// certificate from there but not through the system store that gathers the store's parts.
 OpenStore openStore(const Store& store) {
-    return OpenStore(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, store.name));
+    return OpenStore(
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, store.name));
 }
 
-// Removes the certificate from one store; true when it is not there (any more).
-bool removeFrom(const Store& store, std::span<const std::uint8_t> thumbprint) {
-    const OpenStore opened = openStore(store);
-    if (!opened) {
-        return false;
-    }
+PCCERT_CONTEXT findIn(HCERTSTORE store, std::span<const std::uint8_t> thumbprint) {
     CRYPT_HASH_BLOB hash{static_cast<DWORD>(thumbprint.size()), const_cast<BYTE*>(thumbprint.data())};
-    PCCERT_CONTEXT found =
-        CertFindCertificateInStore(opened.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &hash, nullptr);
-    // Deleting frees the context, also when it fails.
-    return found == nullptr || CertDeleteCertificateFromStore(found);
+    return CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &hash, nullptr);
+}
+
+// Removes the certificate from one store; true when the store, opened again, no longer has it.
+bool removeFrom(const Store& store, std::span<const std::uint8_t> thumbprint) {
+    {
+        const OpenStore opened = openStore(store);
+        if (!opened) {
+            return false;
+        }
+        if (PCCERT_CONTEXT found = findIn(opened.get(), thumbprint)) {
+            // Deleting frees the context, also when it fails.
+            CertDeleteCertificateFromStore(found);
+        }
+    }
+    const OpenStore reopened = openStore(store);
+    PCCERT_CONTEXT left = reopened ? findIn(reopened.get(), thumbprint) : nullptr;
+    if (left != nullptr) {
+        CertFreeCertificateContext(left);
+    }
+    return reopened && left == nullptr;
 }
 
 }  // namespace
