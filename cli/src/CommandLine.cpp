@@ -158,9 +158,10 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
         ->allow_extra_args(false)
         ->check(notBlank("a device as doctor names it"));
     install
-        ->add_option("--id", options.driverIds,
-                     "A loader that need not be plugged in yet, by its USB IDs: VID or VID:PID in hexadecimal "
-                     "(PID DF11 when left out)")
+        ->add_option(
+            "--id", options.driverIds,
+            "A loader that need not be plugged in yet, by its USB IDs: VID or VID:PID in hexadecimal "
+            "(PID DF11 when left out)")
         ->allow_extra_args(false)
         ->check(notBlank("VID or VID:PID"));
     driver->add_subcommand("uninstall", "Removes the driver package and its certificate");
@@ -181,8 +182,8 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
             return command->get_name() == word;
         });
         if (unknownCommand) {
-            throw UsageError{
-                "unknown command '" + std::string(word) + "'; the commands are " + namesOf(commands)};
+            throw UsageError{"unknown command '" + std::string(word) + "'; the commands are " +
+                             namesOf(commands)};
         }
         throw UsageError{error.what()};
     }

@@ -45,8 +45,9 @@ Selection hardwareIdsToBind(const Options& options) {
     for (const std::string& id : options.driverIds) {
         const std::optional<driverpackage::HardwareId> parsed = driverpackage::hardwareIdOf(id);
         if (!parsed) {
-            throw UsageError{"--id takes a USB vendor ID, or VID:PID, in hexadecimal (7A0D or 7A0D:DF11), not '" +
-                             id + "'"};
+            throw UsageError{
+                "--id takes a USB vendor ID, or VID:PID, in hexadecimal (7A0D or 7A0D:DF11), not '" + id +
+                "'"};
         }
         selection.ids.push_back(*parsed);
     }

@@ -44,11 +44,14 @@ TEST(Catalog, ContentListsTheInfByItsSha1HashAndItsWindowsVersions) {
                                   der::octetString(sha1OfInf())});
     EXPECT_TRUE(holds(content, digest));
     EXPECT_TRUE(holds(content, der::octetString(der::utf16LittleEndian("x.inf", true))));
-    EXPECT_TRUE(holds(content, der::octetString(der::utf16LittleEndian(driverpackage::kWindowsVersions, true))));
+    EXPECT_TRUE(
+        holds(content, der::octetString(der::utf16LittleEndian(driverpackage::kWindowsVersions, true))));
     EXPECT_TRUE(holds(content, der::octetString(kIdentifier)));
     // A catalog whose members are of the version 1 kind.
-    EXPECT_TRUE(holds(content, der::sequence({der::objectIdentifier("1.3.6.1.4.1.311.12.1.2"), der::null()})));
-    EXPECT_THROW(driverpackage::catalogContent({{"x.inf", Bytes(32)}}, kIdentifier, kMade), std::invalid_argument);
+    EXPECT_TRUE(
+        holds(content, der::sequence({der::objectIdentifier("1.3.6.1.4.1.311.12.1.2"), der::null()})));
+    EXPECT_THROW(driverpackage::catalogContent({{"x.inf", Bytes(32)}}, kIdentifier, kMade),
+                 std::invalid_argument);
 }
 
 TEST(Catalog, DigestCoversTheContentWithoutItsOwnTagAndLength) {
@@ -56,7 +59,8 @@ TEST(Catalog, DigestCoversTheContentWithoutItsOwnTagAndLength) {
     const auto part = driverpackage::digestedPartOf(content);
     ASSERT_EQ(content.at(0), 0x30);
     const std::size_t header = content.at(1) < 0x80 ? 2 : 2 + (content.at(1) & 0x7F);
-    EXPECT_EQ(Bytes(part.begin(), part.end()), Bytes(content.begin() + static_cast<std::ptrdiff_t>(header), content.end()));
+    EXPECT_EQ(Bytes(part.begin(), part.end()),
+              Bytes(content.begin() + static_cast<std::ptrdiff_t>(header), content.end()));
 }
 
 TEST(Catalog, SignedCatalogCarriesTheContentTheCertificateAndTheSignature) {
@@ -65,8 +69,8 @@ TEST(Catalog, SignedCatalogCarriesTheContentTheCertificateAndTheSignature) {
     const Bytes attributes = driverpackage::signedAttributes(digest);
     EXPECT_EQ(attributes.front(), 0x31);  // the SET OF that the signature is made over
     EXPECT_TRUE(holds(attributes, der::octetString(digest)));
-    const driverpackage::SignerIdentity signer{der::sequence({der::null()}), der::sequence({der::integer(std::uint64_t{7})}),
-                                               Bytes{0x80, 0x01}};
+    const driverpackage::SignerIdentity signer{
+        der::sequence({der::null()}), der::sequence({der::integer(std::uint64_t{7})}), Bytes{0x80, 0x01}};
     const Bytes signature(256, 0x33);
     const Bytes catalog = driverpackage::signedCatalog(content, attributes, signature, signer);
     EXPECT_EQ(catalog.front(), 0x30);

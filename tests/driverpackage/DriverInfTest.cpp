@@ -50,12 +50,12 @@ std::map<std::string, std::vector<std::string>> sectionsOf(const std::string& in
 }
 
 TEST(DriverInf, NamesEachHardwareIdOncePerPlatformAndBindsItToWinUsb) {
-    const std::vector<HardwareId> ids{{"USB\\VID_7A0D&PID_DF11"},
-                                      {"USB\\VID_0483&PID_DF11&MI_01"},
-                                      {"USB\\VID_7A0D&PID_DF11"}};
+    const std::vector<HardwareId> ids{
+        {"USB\\VID_7A0D&PID_DF11"}, {"USB\\VID_0483&PID_DF11&MI_01"}, {"USB\\VID_7A0D&PID_DF11"}};
     const auto sections = sectionsOf(driverpackage::driverInf(ids, std::chrono::year(2026) / 3 / 9));
-    const std::vector<std::string> expectedModels{"%LoaderName% = Loader_Install, USB\\VID_0483&PID_DF11&MI_01",
-                                                  "%LoaderName% = Loader_Install, USB\\VID_7A0D&PID_DF11"};
+    const std::vector<std::string> expectedModels{
+        "%LoaderName% = Loader_Install, USB\\VID_0483&PID_DF11&MI_01",
+        "%LoaderName% = Loader_Install, USB\\VID_7A0D&PID_DF11"};
     EXPECT_EQ(sections.at("Manufacturer"), std::vector<std::string>{"%Provider% = Loaders,NTamd64,NTarm64"});
     EXPECT_EQ(sections.at("Loaders.NTamd64"), expectedModels);
     EXPECT_EQ(sections.at("Loaders.NTarm64"), expectedModels);
@@ -64,16 +64,20 @@ TEST(DriverInf, NamesEachHardwareIdOncePerPlatformAndBindsItToWinUsb) {
                              "CatalogFile = vondrel-dfu-winusb.cat", "PnpLockdown = 1"}) {
         EXPECT_NE(std::ranges::find(version, line), version.end()) << line;
     }
-    EXPECT_EQ(sections.at("Loader_Install"), (std::vector<std::string>{"Include = winusb.inf", "Needs   = WINUSB.NT"}));
+    EXPECT_EQ(sections.at("Loader_Install"),
+              (std::vector<std::string>{"Include = winusb.inf", "Needs   = WINUSB.NT"}));
     EXPECT_EQ(sections.at("Loader_AddReg"),
-              std::vector<std::string>{"HKR,,DeviceInterfaceGUIDs,0x10000,\"{3FE809AB-FB91-4CB5-A643-69670D52366E}\""});
+              std::vector<std::string>{
+                  "HKR,,DeviceInterfaceGUIDs,0x10000,\"{3FE809AB-FB91-4CB5-A643-69670D52366E}\""});
 }
 
 TEST(LoaderHardwareId, IsTheShortestIdOfTheLoaderWithoutItsRevision) {
     EXPECT_EQ(driverpackage::loaderHardwareId({"USB\\VID_7A0D&PID_DF11&REV_0100", "USB\\VID_7A0D&PID_DF11"}),
               HardwareId{"USB\\VID_7A0D&PID_DF11"});
-    EXPECT_EQ(driverpackage::loaderHardwareId({"usb\\vid_0483&pid_df11&rev_2200"}), HardwareId{"USB\\VID_0483&PID_DF11"});
-    EXPECT_EQ(driverpackage::loaderHardwareId({"USB\\VID_7A0D&PID_DF11&REV_0100&MI_01", "USB\\VID_7A0D&PID_DF11&MI_01"}),
+    EXPECT_EQ(driverpackage::loaderHardwareId({"usb\\vid_0483&pid_df11&rev_2200"}),
+              HardwareId{"USB\\VID_0483&PID_DF11"});
+    EXPECT_EQ(driverpackage::loaderHardwareId(
+                  {"USB\\VID_7A0D&PID_DF11&REV_0100&MI_01", "USB\\VID_7A0D&PID_DF11&MI_01"}),
               HardwareId{"USB\\VID_7A0D&PID_DF11&MI_01"});
     EXPECT_EQ(driverpackage::loaderHardwareId({"USB\\VID_7A0D&PID_DF12"}), std::nullopt);
     EXPECT_EQ(driverpackage::loaderHardwareId({"USB\\VID_DF11&PID_0001"}), std::nullopt);

@@ -40,8 +40,8 @@ int wmain(int argc, wchar_t* argv[]) {
         if (exitCode == 0) {
             CopyFileW(argv[2], publishedInf().c_str(), FALSE);
         }
-    } else if (argc >= 3 && std::wcscmp(argv[1], L"/delete-driver") == 0 && std::wcscmp(argv[2], L"oem7.inf") == 0 &&
-               exitCode == 0) {
+    } else if (argc >= 3 && std::wcscmp(argv[1], L"/delete-driver") == 0 &&
+               std::wcscmp(argv[2], L"oem7.inf") == 0 && exitCode == 0) {
         DeleteFileW(publishedInf().c_str());
         std::printf("Microsoft PnP Utility\r\n\r\nDriver package deleted successfully.\r\n");
     }

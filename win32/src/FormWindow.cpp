@@ -171,9 +171,10 @@ void FormWindow::createControls() {
     }
     // An empty bar of no steps, which moves one step at a time. Drawn without the visual styles: a themed
     // bar ignores the smooth style and glides toward each new position on a timer of its own, which does
-    // not run while an operation holds the thread, so its fill would lag or stand still.
+    // not run while an operation holds the thread, so its fill would lag or stand still. The names match no
+    // section of any visual style (Wine takes empty ones for "the class's own").
     HWND progress = control(ControlId::PrgrsBrStatus);
-    SetWindowTheme(progress, L"", L"");
+    SetWindowTheme(progress, L" ", L" ");
     SendMessageW(progress, PBM_SETRANGE32, 0, 0);
     SendMessageW(progress, PBM_SETSTEP, 1, 0);
 }

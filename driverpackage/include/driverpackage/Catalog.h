@@ -25,8 +25,8 @@ namespace driverpackage {
 
 // One file of the package.
 struct CatalogMember {
-    std::string fileName;               // "vondrel-dfu-winusb.inf"
-    std::vector<std::uint8_t> sha1;     // the SHA-1 hash of the whole file (20 bytes)
+    std::string fileName;            // "vondrel-dfu-winusb.inf"
+    std::vector<std::uint8_t> sha1;  // the SHA-1 hash of the whole file (20 bytes)
 };
 
 // What the signer's certificate says of itself, as a signature names it.
@@ -45,7 +45,8 @@ std::string memberTag(std::span<const std::uint8_t> hash);
 
 // The certificate trust list (the catalog's content), made at `made`, with an identifier that is unique
 // to this catalog.
-der::Bytes catalogContent(const std::vector<CatalogMember>& members, std::span<const std::uint8_t, 16> identifier,
+der::Bytes catalogContent(const std::vector<CatalogMember>& members,
+                          std::span<const std::uint8_t, 16> identifier,
                           std::chrono::system_clock::time_point made);
 
 // The digest that the signature covers is of the content's contents octets: the trust list without its

@@ -63,8 +63,8 @@ std::wstring certificateSubject() {
     computer.resize(GetComputerNameW(computer.data(), &size) ? size : 0);
     // In quotes: a computer's name may hold characters that an X.500 name would read otherwise.
     std::erase(computer, L'"');
-    return L"CN=\"Vondrel driver signing on " + (computer.empty() ? std::wstring(L"this computer") : computer) +
-           L"\"";
+    return L"CN=\"Vondrel driver signing on " +
+           (computer.empty() ? std::wstring(L"this computer") : computer) + L"\"";
 }
 
 std::string namesOf(const std::vector<HardwareId>& ids, const char* separator) {
@@ -76,7 +76,8 @@ std::string namesOf(const std::vector<HardwareId>& ids, const char* separator) {
 }
 
 // The IDs to name: these and those of an earlier package (which is replaced), each once.
-std::vector<HardwareId> withEarlier(std::vector<HardwareId> ids, const std::optional<InstalledRecord>& earlier) {
+std::vector<HardwareId> withEarlier(std::vector<HardwareId> ids,
+                                    const std::optional<InstalledRecord>& earlier) {
     if (earlier) {
         std::istringstream words(earlier->hardwareIds);
         for (std::string id; words >> id;) {
@@ -100,17 +101,20 @@ bool inDriverStore(const std::string& publishedName) {
 bool removeInstalled(const InstalledRecord& record, const StepReport& report) {
     if (!record.publishedName.empty()) {
         if (publishedNameIn(record.publishedName) != record.publishedName) {
-            report({"driver", false, "the registry's record names no driver package: '" + record.publishedName + "'",
-                    "remove the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vondrel\\Driver and run the command again"});
+            report(
+                {"driver", false,
+                 "the registry's record names no driver package: '" + record.publishedName + "'",
+                 "remove the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vondrel\\Driver and run the command again"});
             return false;
         }
         if (inDriverStore(record.publishedName)) {
             const PnputilRun run = deleteDriver(record.publishedName);
             if (!run.started || run.exitCode != 0) {
-                report({"driver", false,
-                        "the driver package " + record.publishedName + " was not removed (pnputil: " +
-                            (run.started ? std::to_string(run.exitCode) + ") " + run.output : run.failure + ")"),
-                        "unplug the loaders that use it, then run the command again as administrator"});
+                report(
+                    {"driver", false,
+                     "the driver package " + record.publishedName + " was not removed (pnputil: " +
+                         (run.started ? std::to_string(run.exitCode) + ") " + run.output : run.failure + ")"),
+                     "unplug the loaders that use it, then run the command again as administrator"});
                 return false;
             }
         }
@@ -124,7 +128,8 @@ bool removeInstalled(const InstalledRecord& record, const StepReport& report) {
                     "run the command again as administrator"});
             return false;
         }
-        report({"trusted stores", true, "the certificate " + record.thumbprint + " is no longer trusted", ""});
+        report(
+            {"trusted stores", true, "the certificate " + record.thumbprint + " is no longer trusted", ""});
     }
     if (!removePackageFolder()) {
         report({"package folder", false, utf8Of(packageFolder().wstring()) + " cannot be removed",
@@ -138,18 +143,20 @@ bool removeInstalled(const InstalledRecord& record, const StepReport& report) {
 // The last step: the package into the driver store and onto the loaders. Its published name.
 std::string addPackage(const std::filesystem::path& inf, const StepReport& report) {
     const PnputilRun run = addAndInstallDriver(inf);
-    const std::string retry = "run as administrator: pnputil /add-driver \"" + utf8Of(inf.wstring()) + "\" /install";
+    const std::string retry =
+        "run as administrator: pnputil /add-driver \"" + utf8Of(inf.wstring()) + "\" /install";
     if (!run.started) {
         throw StepFailure{"driver", "pnputil cannot be run: " + run.failure, retry};
     }
     if (!packageAdded(run.exitCode)) {
-        throw StepFailure{"driver", "pnputil refused the package (" + std::to_string(run.exitCode) + "): " + run.output,
+        throw StepFailure{"driver",
+                          "pnputil refused the package (" + std::to_string(run.exitCode) + "): " + run.output,
                           "see pnputil's message; then run the command again"};
     }
     const std::optional<std::string> publishedName = publishedNameIn(run.output);
     if (!publishedName) {
-        throw StepFailure{"driver", "pnputil added the package but did not say under which name: " + run.output,
-                          retry};
+        throw StepFailure{"driver",
+                          "pnputil added the package but did not say under which name: " + run.output, retry};
     }
     const char* effect = run.exitCode == 0 ? "the loaders plugged in now are bound to WinUSB"
                          : run.exitCode == 3010
@@ -185,8 +192,9 @@ DriverOutcome installDriverPackage(const std::vector<HardwareId>& requested, con
         {
             SigningCertificate certificate(certificateSubject());
             const std::vector<std::uint8_t> identifier = systemRandom(16);
-            const der::Bytes content = catalogContent({{kInfFileName, systemHash(CALG_SHA1, inf)}},
-                                                      std::span<const std::uint8_t, 16>(identifier.data(), 16), now);
+            const der::Bytes content =
+                catalogContent({{kInfFileName, systemHash(CALG_SHA1, inf)}},
+                               std::span<const std::uint8_t, 16>(identifier.data(), 16), now);
             const der::Bytes attributes = signedAttributes(systemHash(CALG_SHA_256, digestedPartOf(content)));
             const std::vector<std::uint8_t> signature = certificate.sign(attributes);
             certificate.destroyKey();
@@ -232,7 +240,7 @@ DriverOutcome uninstallDriverPackage(const StepReport& report) {
         return DriverOutcome::Done;
     }
     return removeInstalled(record.value_or(InstalledRecord{}), report) ? DriverOutcome::Done
-                                                                        : DriverOutcome::Failed;
+                                                                       : DriverOutcome::Failed;
 }
 
 }  // namespace driverpackage

@@ -48,9 +48,9 @@ void prepareFolder(const std::filesystem::path& folder) {
     BOOL defaulted = FALSE;
     PACL access = nullptr;
     GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
-    const DWORD result = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, access, nullptr);
+    const DWORD result = SetNamedSecurityInfoW(
+        const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, access, nullptr);
     if (result != ERROR_SUCCESS) {
         throw folderFailure(folder, result);
     }
@@ -75,8 +75,8 @@ std::filesystem::path packageFolder() {
     wchar_t* raw = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DEFAULT, nullptr, &raw);
     const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> data(raw, &CoTaskMemFree);
-    const std::filesystem::path programData = SUCCEEDED(result) ? std::filesystem::path(raw)
-                                                                : std::filesystem::path(L"C:\\ProgramData");
+    const std::filesystem::path programData =
+        SUCCEEDED(result) ? std::filesystem::path(raw) : std::filesystem::path(L"C:\\ProgramData");
     return programData / L"Vondrel" / L"driver";
 }
 
@@ -101,7 +101,8 @@ std::optional<InstalledRecord> readRecord() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    InstalledRecord record{utf8Of(readValue(key, kPublishedNameValue)), utf8Of(readValue(key, kThumbprintValue)),
+    InstalledRecord record{utf8Of(readValue(key, kPublishedNameValue)),
+                           utf8Of(readValue(key, kThumbprintValue)),
                            utf8Of(readValue(key, kHardwareIdsValue))};
     RegCloseKey(key);
     return record;
@@ -109,8 +110,8 @@ std::optional<InstalledRecord> readRecord() {
 
 void writeRecord(const InstalledRecord& record) {
     HKEY key = nullptr;
-    LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
-                                     nullptr, &key, nullptr);
+    LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, nullptr, 0,
+                                     KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr);
     for (const auto& [name, value] : {std::pair{kPublishedNameValue, wideOf(record.publishedName)},
                                       std::pair{kThumbprintValue, wideOf(record.thumbprint)},
                                       std::pair{kHardwareIdsValue, wideOf(record.hardwareIds)}}) {
@@ -123,8 +124,9 @@ void writeRecord(const InstalledRecord& record) {
         RegCloseKey(key);
     }
     if (result != ERROR_SUCCESS) {
-        throw StepFailure{"record", "the driver package cannot be recorded in the registry: " +
-                                        systemErrorText(static_cast<DWORD>(result)),
+        throw StepFailure{"record",
+                          "the driver package cannot be recorded in the registry: " +
+                              systemErrorText(static_cast<DWORD>(result)),
                           "run the command as administrator"};
     }
 }

@@ -50,8 +50,8 @@ PnputilRun runPnputil(const std::wstring& arguments) {
     startup.hStdError = writeEnd;
     std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process)) {
         const DWORD error = GetLastError();
         run.failure = error == ERROR_FILE_NOT_FOUND
                           ? utf8Of(program.wstring()) + " does not exist (Windows 10 and later have it)"
@@ -94,7 +94,8 @@ bool packageAdded(unsigned long exitCode) {
 
 std::optional<std::string> publishedNameIn(const std::string& output) {
     std::string lower = output;
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(lower, lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (std::size_t at = lower.find("oem"); at != std::string::npos; at = lower.find("oem", at + 1)) {
         std::size_t end = at + 3;
         while (end < lower.size() && std::isdigit(static_cast<unsigned char>(lower[end]))) {

@@ -11,8 +11,8 @@ namespace driverpackage {
 struct PnputilRun {
     bool started = false;
     unsigned long exitCode = 0;
-    std::string output;  // what it printed, lines joined by '\n'
-    std::string failure; // why it did not start
+    std::string output;   // what it printed, lines joined by '\n'
+    std::string failure;  // why it did not start
 };
 
 // pnputil /add-driver INF /install: adds the package to the driver store and installs it on the devices

@@ -85,7 +85,8 @@ std::vector<std::uint8_t> codeSigningUse() {
     char* usages[] = {codeSigning};
     CERT_ENHKEY_USAGE usage{1, usages};
     DWORD size = 0;
-    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_ENHANCED_KEY_USAGE, &usage, 0, nullptr, nullptr, &size)) {
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_ENHANCED_KEY_USAGE, &usage, 0, nullptr, nullptr,
+                             &size)) {
         throw failure("the certificate's use cannot be encoded");
     }
     std::vector<std::uint8_t> encoded(size);
@@ -131,7 +132,8 @@ std::vector<std::uint8_t> systemRandom(std::size_t count) {
 SigningCertificate::KeyContainer::KeyContainer() {
     // A container of its own, never used before.
     name_ = L"Vondrel driver signing " + wideOf(memberTag(systemRandom(16)));
-    if (!CryptAcquireContextW(&provider_, name_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_NEWKEYSET)) {
+    if (!CryptAcquireContextW(&provider_, name_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                              CRYPT_NEWKEYSET)) {
         name_.clear();
         throw failure("no key container can be made");
     }
@@ -172,7 +174,8 @@ void SigningCertificate::KeyContainer::destroy() {
         return;
     }
     HCRYPTPROV deleted = 0;
-    if (!CryptAcquireContextW(&deleted, name_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET)) {
+    if (!CryptAcquireContextW(&deleted, name_.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES,
+                              CRYPT_DELETEKEYSET)) {
         throw failure("the private key cannot be destroyed");
     }
     HCRYPTPROV reopened = 0;
@@ -212,7 +215,8 @@ SignerIdentity SigningCertificate::identity() const {
                                 certificate_->pbCertEncoded + certificate_->cbCertEncoded);
     identity.issuer.assign(info.Issuer.pbData, info.Issuer.pbData + info.Issuer.cbData);
     // CryptoAPI keeps the serial number's octets little-endian.
-    identity.serialNumber.assign(info.SerialNumber.pbData, info.SerialNumber.pbData + info.SerialNumber.cbData);
+    identity.serialNumber.assign(info.SerialNumber.pbData,
+                                 info.SerialNumber.pbData + info.SerialNumber.cbData);
     std::ranges::reverse(identity.serialNumber);
     return identity;
 }
