@@ -87,7 +87,8 @@ std::string driverInf(const std::vector<HardwareId>& ids, std::chrono::year_mont
     std::ranges::sort(unique);
     unique.erase(std::ranges::unique(unique).begin(), unique.end());
 
-    char driverDate[sizeof "mm/dd/yyyy"];
+    // Room for any month, day and year that the date types hold, as the compiler counts.
+    char driverDate[sizeof "mmm/ddd/-yyyyy"];
     std::snprintf(driverDate, sizeof driverDate, "%02u/%02u/%04d", static_cast<unsigned>(date.month()),
                   static_cast<unsigned>(date.day()), static_cast<int>(date.year()));
     std::string inf =

@@ -31,8 +31,8 @@ enum class DriverOutcome {
 // and the certificate without its key), makes a self-signed code-signing certificate for this computer,
 // signs the catalog, destroys the certificate's private key, adds the certificate to the computer's
 // Trusted Root and Trusted Publishers stores, and adds and installs the package with pnputil. A package
-// that an earlier run installed is removed first. When a step fails, the steps before it are undone: no
-// certificate stays trusted without its package.
+// that an earlier run installed is replaced by one that names its hardware IDs too. When a step fails, the
+// steps before it are undone: no certificate stays trusted without its package.
 DriverOutcome installDriverPackage(const std::vector<HardwareId>& ids, const StepReport& report);
 
 // Removes the package that installDriverPackage installed (from the driver store and from the loaders
