@@ -25,10 +25,11 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 # The DLLs that come with every Windows (10 and later) and that the folder therefore does not carry:
-# the C library (msvcrt), the kernel, windows and messages, the shell, the device setup calls and WinUSB,
-# and for the window the common controls, the common dialogs and the drawing calls.
-set(VONDREL_WINDOWS_SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll setupapi.dll
-  cfgmgr32.dll winusb.dll comctl32.dll comdlg32.dll gdi32.dll)
+# the C library (msvcrt), the kernel, windows and messages, the shell and its COM memory (ole32), the
+# device setup calls and WinUSB, the certificates and catalogs of the driver step (crypt32), and for the
+# window the common controls, their visual styles (uxtheme), the common dialogs and the drawing calls.
+set(VONDREL_WINDOWS_SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll ole32.dll
+  setupapi.dll cfgmgr32.dll winusb.dll crypt32.dll comctl32.dll uxtheme.dll comdlg32.dll gdi32.dll)
 
 # GoogleTest, built for Windows from the sources of Debian's googletest package; its targets take the
 # names that find_package(GTest) gives on Linux.

@@ -3,12 +3,15 @@
 #include <exception>
 
 #include "win32/MessageLoop.h"
+#include "win32/ProgramStart.h"
 #include "win32/TFrmMainWin32.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    win32::keepWindowWhileBusy();
+    win32::leaveTheProgramFolder();
     try {
         win32::TFrmMainWin32 FrmMain;
-        ShowWindow(FrmMain.handle(), showCommand);
+        win32::showNeverMaximised(FrmMain.handle(), showCommand);
         return win32::runMessageLoop(FrmMain.handle());
     } catch (const std::exception& error) {
         // The window could not be created: there is nothing else to show it in.

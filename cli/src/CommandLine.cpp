@@ -72,9 +72,6 @@ const std::string kCommandFooter = std::string(
                                        "                     writes, the next run does not find\n\n") +
                                    kExitCodeHelp;
 
-// The commands that the user may name, as the messages list them.
-constexpr const char* kCommandList = "list, info, read, write, verify, erase, doctor and station";
-
 // The option of this name ("-d", "--device") of the command (or of the program itself), if it has one.
 const CLI::Option* optionOf(const CLI::App& app, const std::string& name) {
     for (const CLI::Option* option : app.get_options()) {
@@ -204,6 +201,15 @@ std::vector<std::string> valuesOf(const CommandWords& words, const std::string& 
     return values;
 }
 
+// "list, info and read": the commands' names in the order they were added.
+std::string namesOf(const std::vector<const CLI::App*>& commands) {
+    std::string names;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i]->get_name();
+    }
+    return names;
+}
+
 // Says in the program's words what is wrong with a command line that the parser refused, and what to
 // type instead; nothing when the parser's own message is the best there is.
 std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::App& app) {
@@ -217,7 +223,7 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
         }
         if (word.value || word.option.empty()) {
             if (command == nullptr && word.option.empty() && word.text != "--") {
-                return "unknown command '" + word.text + "'; the commands are " + kCommandList;
+                return "unknown command '" + word.text + "'; the commands are " + namesOf(app.get_subcommands({}));
             }
             continue;
         }
@@ -255,7 +261,7 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
         }
     }
     if (command == nullptr) {
-        return std::string("no command given; the commands are ") + kCommandList + " (" +
+        return "no command given; the commands are " + namesOf(app.get_subcommands({})) + " (" +
                words.otherCommand("list", {}).text() + " shows the attached boards)";
     }
     for (const CLI::Option* option : command->get_options()) {
@@ -367,6 +373,27 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
         "Write despite the guards of write, and start although the serial number's place is not "
         "blank or not written");
 
+#ifdef _WIN32
+    CLI::App* driver = app.add_subcommand(
+        "driver", "Binds loaders to WinUSB with a driver package signed on this computer (as administrator)");
+    driver->require_subcommand(1);
+    CLI::App* install = driver->add_subcommand(
+        "install", "Binds the loaders plugged in without WinUSB, or those that -d and --id name");
+    install
+        ->add_option("-d,--device", options.boards,
+                     "A loader plugged in without WinUSB, as doctor names it; give it once per loader")
+        ->allow_extra_args(false)
+        ->check(notBlank("a device as doctor names it"));
+    install
+        ->add_option(
+            "--id", options.driverIds,
+            "A loader that need not be plugged in yet, by its USB IDs: VID or VID:PID in hexadecimal "
+            "(PID DF11 when left out)")
+        ->allow_extra_args(false)
+        ->check(notBlank("VID or VID:PID"));
+    driver->add_subcommand("uninstall", "Removes the driver package and its certificate");
+#endif
+
     for (CLI::App* command : app.get_subcommands({})) {
         command->footer(kCommandFooter);
     }
@@ -382,7 +409,11 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     } catch (const CLI::ParseError& error) {
         throw UsageError{explainRefusal(scanWords(arguments, app), app).value_or(error.what())};
     }
-    options.command = app.get_subcommands().front()->get_name();
+    const CLI::App* command = app.get_subcommands().front();
+    options.command = command->get_name();
+    if (!command->get_subcommands().empty()) {
+        options.driverAction = command->get_subcommands().front()->get_name();
+    }
     options.words = scanWords(arguments, app);
     return options;
 }

@@ -14,7 +14,8 @@ namespace cli {
 
 // The command line as the user gave it.
 struct Options {
-    std::string command;  // "list", "info", "read", "write", "verify", "erase", "doctor" or "station"
+    std::string
+        command;  // "list", "info", "read", "write", "verify", "erase", "doctor", "station" or "driver"
     bool json = false;
     bool quiet = false;
     std::string simulator;
@@ -35,6 +36,9 @@ struct Options {
     std::string logPath;
     // The command line word by word, for the commands that advice prints.
     CommandWords words;
+    // driver (Windows)
+    std::string driverAction;  // "install" or "uninstall"
+    std::vector<std::string> driverIds;
 };
 
 // A command line that names things this program cannot take.

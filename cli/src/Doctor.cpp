@@ -54,11 +54,15 @@ Finding transportFinding(const SystemFacts::UsbStack& usb) {
     return {"USB transport", true, usb.detail, ""};
 }
 
-const std::string kInstallDriver = std::string("install the WinUSB driver for the board: right-click ") +
-                                   kWinUsbDriverFile +
-                                   " beside vondrel-cli.exe and choose Install (or run "
-                                   "'pnputil /add-driver " +
-                                   kWinUsbDriverFile + " /install' as administrator), then replug the board";
+// The one command that binds these loaders: run as administrator, it writes, signs and installs a driver
+// package for them on this computer.
+std::string bindCommand(const std::vector<SystemFacts::UnboundBoard>& unbound) {
+    std::string command = "vondrel-cli driver install";
+    for (const SystemFacts::UnboundBoard& board : unbound) {
+        command += " -d \"" + board.device + "\"";
+    }
+    return "run as administrator: " + command + "; then replug the board";
+}
 
 Finding driverFinding(const std::vector<SystemFacts::UnboundBoard>& unbound) {
     if (unbound.empty()) {
@@ -70,7 +74,7 @@ Finding driverFinding(const std::vector<SystemFacts::UnboundBoard>& unbound) {
             (detail.empty() ? "" : "; ") + board.device +
             (board.driver.empty() ? " has no driver" : " has the driver " + board.driver + ", not WinUSB");
     }
-    return {"WinUSB driver", false, detail, kInstallDriver};
+    return {"WinUSB driver", false, detail, bindCommand(unbound)};
 }
 
 // The findings about the USB stack and the access to it, which differ between the two systems and do not

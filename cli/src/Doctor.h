@@ -33,8 +33,9 @@ struct SystemFacts {
     // A device with the loader's USB IDs that Windows has bound to another driver than WinUSB, or to
     // none: the USB transport cannot see it.
     struct UnboundBoard {
-        std::string device;  // the system's name of the device ("USB\VID_7A0D&PID_DF11\0042")
-        std::string driver;  // the driver's service name; empty when none is installed
+        std::string device;      // the system's name of the device ("USB\VID_7A0D&PID_DF11\0042")
+        std::string driver;      // the driver's service name; empty when none is installed
+        std::string hardwareId;  // the ID that a driver package names to bind it ("USB\VID_7A0D&PID_DF11")
     };
     UsbAccess access = UsbAccess::Libusb;
     UsbStack usb;
@@ -75,7 +76,5 @@ ExitCode runDoctor(Output& output, SystemProbe& probe, const std::string& simula
 
 // The file name of the project's udev rule.
 inline constexpr const char* kUdevRuleName = "70-vondrel-dfu.rules";
-// The driver file that binds WinUSB to the loader on Windows, beside vondrel-cli.exe in the folder.
-inline constexpr const char* kWinUsbDriverFile = "vondrel-dfu-winusb.inf";
 
 }  // namespace cli

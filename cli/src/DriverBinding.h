@@ -20,4 +20,7 @@ struct UsbDeviceNode {
 // left out: each of its interfaces is a node of its own and is judged as one.
 std::vector<SystemFacts::UnboundBoard> loadersWithoutWinUsb(const std::vector<UsbDeviceNode>& nodes);
 
+// Every USB device node that Windows has now, whatever its class and driver (SetupAPI; Windows only).
+std::vector<UsbDeviceNode> presentUsbDevices();
+
 }  // namespace cli

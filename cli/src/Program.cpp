@@ -12,6 +12,7 @@
 #include "BoardList.h"
 #include "CommandLine.h"
 #include "Doctor.h"
+#include "DriverCommand.h"
 #include "ImageRequest.h"
 #include "LibraryCodes.h"
 #include "Output.h"
@@ -237,6 +238,11 @@ ExitCode runCommand(const Options& options, Output& output, const ProgramEnviron
     if (options.command == "station") {
         return runStation(options, output, environment);
     }
+#ifdef _WIN32
+    if (options.command == "driver") {
+        return runDriver(options, output);
+    }
+#endif
     for (Command command : {Command::Info, Command::Read, Command::Write, Command::Verify, Command::Erase}) {
         if (options.command == commandName(command)) {
             return runBoardCommand(command, options, output, environment);

@@ -1,9 +1,9 @@
 ; SPDX-License-Identifier: MIT
 ; The setup program for Windows: installs the window (vondrel.exe), vondrel-cli.exe and their DLLs under
-; Program Files, a Start menu entry and an uninstaller that Windows lists, and binds the loaders to WinUSB
-; with the driver package vondrel-dfu-winusb.inf (pnputil, as administrator). When the driver step fails,
-; the setup says so and what to do, and installs the rest all the same. The uninstaller removes what the
-; setup installed, the driver package included.
+; Program Files, a Start menu entry and an uninstaller that Windows lists, and binds the loaders plugged in
+; to WinUSB (vondrel-cli driver install, as administrator). When the driver step fails, the setup says so
+; and what to do, and installs the rest all the same. The uninstaller removes what the setup installed, the
+; driver package and its certificate included (vondrel-cli driver uninstall).
 ;
 ; Built by MakeSetup.cmake, which defines VERSION, OUTPUT (the setup program to write), ICON, FILES (the
 ; File lines of the installed folder) and REMOVALS (the matching Delete lines).
@@ -20,8 +20,9 @@ SetCompressor /SOLID lzma
 
 !define PRODUCT "Vondrel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vondrel"
-!define DRIVER_FILE "vondrel-dfu-winusb.inf"
 !define DRIVER_NOT_BOUND 3
+; vondrel-cli's exit code when no loader is plugged in without WinUSB.
+!define NO_LOADER 4
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTPUT}"
@@ -44,61 +45,23 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Vondrel deve
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; The published name of the driver package (oemNN.inf) in pnputil's output $R0, in $R1; empty when the
-; output names none.
-Function PublishedName
-    StrCpy $R1 ""
-    StrLen $R3 $R0
-    StrCpy $R2 0
-    ${Do}
-        ${IfThen} $R2 >= $R3 ${|} ${ExitDo} ${|}
-        StrCpy $R4 $R0 3 $R2
-        ${If} $R4 == "oem"
-            IntOp $R5 $R2 + 3
-            StrCpy $R6 ""
-            ${Do}
-                StrCpy $R7 $R0 1 $R5
-                IntOp $R8 $R7 + 0
-                ${If} $R7 == "0"
-                ${OrIf} $R8 > 0
-                    StrCpy $R6 "$R6$R7"
-                    IntOp $R5 $R5 + 1
-                ${Else}
-                    ${ExitDo}
-                ${EndIf}
-            ${Loop}
-            StrCpy $R7 $R0 4 $R5
-            ${If} $R6 != ""
-            ${AndIf} $R7 == ".inf"
-                StrCpy $R1 "oem$R6.inf"
-                ${ExitDo}
-            ${EndIf}
-        ${EndIf}
-        IntOp $R2 $R2 + 1
-    ${Loop}
-FunctionEnd
-
-; Adds the driver package to the driver store and installs it on the loaders that are plugged in.
+; The driver step: binds the loaders plugged in now to WinUSB with a driver package that vondrel-cli writes,
+; signs with a certificate made on this computer and installs (see the README, USB on Windows). With no loader
+; plugged in there is nothing to bind: the setup says how to bind one later.
 Function BindDriver
-    DetailPrint "Binding the loaders to WinUSB: pnputil /add-driver ${DRIVER_FILE} /install"
-    nsExec::ExecToStack '"$SYSDIR\pnputil.exe" /add-driver "$INSTDIR\${DRIVER_FILE}" /install'
+    DetailPrint "Binding the loaders plugged in to WinUSB: vondrel-cli driver install"
+    nsExec::ExecToStack '"$INSTDIR\vondrel-cli.exe" driver install'
     Pop $0
     Pop $R0
     DetailPrint "$R0"
-    ; 259: added to the driver store, but no loader is plugged in now; 3010: Windows must restart first.
     ${If} $0 == 0
-    ${OrIf} $0 == 259
-    ${OrIf} $0 == 3010
-        Call PublishedName
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "DriverPackage" "$R1"
-        DetailPrint "The loaders are bound to WinUSB (driver package $R1)."
-        ${If} $0 == 3010
-            SetRebootFlag true
-        ${EndIf}
+        DetailPrint "The loaders plugged in are bound to WinUSB."
+    ${ElseIf} $0 == ${NO_LOADER}
+        DetailPrint "No loader is plugged in now. To bind one later, plug it in and run as administrator: vondrel-cli driver install"
     ${Else}
-        DetailPrint "The driver step failed (pnputil: $0); the rest is installed."
+        DetailPrint "The driver step failed ($0); the rest is installed."
         SetErrorLevel ${DRIVER_NOT_BOUND}
-        MessageBox MB_OK|MB_ICONEXCLAMATION "Vondrel is installed, but the WinUSB driver for the loaders was not (pnputil: $0).$\r$\n$\r$\n$R0$\r$\nBoards are not listed until it is. To install it, right-click $INSTDIR\${DRIVER_FILE} and choose Install, or run as administrator:$\r$\n$\r$\npnputil /add-driver $\"$INSTDIR\${DRIVER_FILE}$\" /install$\r$\n$\r$\nA computer that accepts only signed drivers needs the driver package signed first (see the README, USB on Windows)." /SD IDOK
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Vondrel is installed, but the loaders were not bound to WinUSB (vondrel-cli: $0).$\r$\n$\r$\n$R0$\r$\nBoards are not listed until they are. To bind them, open a Command Prompt as administrator and run:$\r$\n$\r$\n$\"$INSTDIR\vondrel-cli.exe$\" driver install" /SD IDOK
     ${EndIf}
 FunctionEnd
 
@@ -125,16 +88,14 @@ SectionEnd
 Section "Uninstall"
     SetRegView 64
     SetShellVarContext all
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DriverPackage"
-    ${If} $0 != ""
-        DetailPrint "Removing the driver package $0: pnputil /delete-driver $0 /uninstall /force"
-        nsExec::ExecToStack '"$SYSDIR\pnputil.exe" /delete-driver $0 /uninstall /force'
-        Pop $1
-        Pop $2
-        DetailPrint "$2"
-        ${If} $1 != 0
-            MessageBox MB_OK|MB_ICONEXCLAMATION "The driver package $0 was not removed (pnputil: $1).$\r$\n$\r$\n$2$\r$\nTo remove it, run as administrator:$\r$\n$\r$\npnputil /delete-driver $0 /uninstall /force" /SD IDOK
-        ${EndIf}
+    ; The driver package and its certificate, while vondrel-cli is still there to remove them.
+    DetailPrint "Removing the driver package: vondrel-cli driver uninstall"
+    nsExec::ExecToStack '"$INSTDIR\vondrel-cli.exe" driver uninstall'
+    Pop $0
+    Pop $1
+    DetailPrint "$1"
+    ${If} $0 != 0
+        MessageBox MB_OK|MB_ICONEXCLAMATION "The driver package of the loaders was not removed (vondrel-cli: $0).$\r$\n$\r$\n$1" /SD IDOK
     ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     !include "${REMOVALS}"

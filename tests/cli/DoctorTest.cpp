@@ -85,18 +85,19 @@ const DoctorCase kCases[] = {
     {"WindowsBoardWithoutDriver",
      [](SystemFacts& f) {
          onWindows(f);
-         f.boardsWithoutWinUsb = {{"USB\\VID_7A0D&PID_DF11\\0042", ""}};
+         f.boardsWithoutWinUsb = {{"USB\\VID_7A0D&PID_DF11\\0042", "", "USB\\VID_7A0D&PID_DF11"}};
          f.loaders.clear();
      },
      "WinUSB driver", "USB\\VID_7A0D&PID_DF11\\0042 has no driver",
-     "right-click vondrel-dfu-winusb.inf beside vondrel-cli.exe"},
+     "run as administrator: vondrel-cli driver install -d \"USB\\VID_7A0D&PID_DF11\\0042\"; then replug"},
     {"WindowsBoardWithAnotherDriver",
      [](SystemFacts& f) {
          onWindows(f);
-         f.boardsWithoutWinUsb = {{"USB\\VID_7A0D&PID_DF11\\5&1A2B&0&3", "libusbK"}};
+         f.boardsWithoutWinUsb = {{"USB\\VID_7A0D&PID_DF11\\5&1A2B&0&3", "libusbK", "USB\\VID_7A0D&PID_DF11"},
+                                  {"USB\\VID_0483&PID_DF11\\7", "", "USB\\VID_0483&PID_DF11"}};
      },
-     "WinUSB driver", "has the driver libusbK, not WinUSB",
-     "pnputil /add-driver vondrel-dfu-winusb.inf /install"},
+     "WinUSB driver", "has the driver libusbK, not WinUSB; USB\\VID_0483&PID_DF11\\7 has no driver",
+     "vondrel-cli driver install -d \"USB\\VID_7A0D&PID_DF11\\5&1A2B&0&3\" -d \"USB\\VID_0483&PID_DF11\\7\""},
     {"WindowsHeldByAnotherProgram",
      [](SystemFacts& f) {
          onWindows(f);

@@ -38,13 +38,19 @@ std::wstring programUnderTest() {
     return (std::filesystem::path(self).parent_path() / L"vondrel.exe").wstring();
 }
 
-ProgramProcess::ProgramProcess(const std::wstring& program, const std::vector<std::wstring>& settings) {
+ProgramProcess::ProgramProcess(const std::wstring& program, const std::vector<std::wstring>& settings,
+                               const StartUp& startUp) {
     std::wstring environment = environmentWith(settings);
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (startUp.showCommand) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = *startUp.showCommand;
+    }
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process_)) {
+                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        startUp.folder.empty() ? nullptr : startUp.folder.c_str(), &startup, &process_)) {
         throw std::runtime_error("Cannot start the program (error " + std::to_string(GetLastError()) + ").");
     }
 }

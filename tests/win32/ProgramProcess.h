@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,20 @@
 
 namespace win32test {
 
+// How a shortcut or a console starts the program: in which folder, and in which state its window is to be
+// shown (as STARTUPINFO hands it on; nothing for the system's default).
+struct StartUp {
+    std::filesystem::path folder;  // empty: the test's own current folder
+    std::optional<WORD> showCommand;
+};
+
 // The program vondrel.exe, started as a user starts it, with the test's environment and some variables
 // more. A program still running when the object goes is closed, or ended when it does not close.
 class ProgramProcess {
   public:
     // `settings` are NAME=VALUE entries added to the environment.
-    ProgramProcess(const std::wstring& program, const std::vector<std::wstring>& settings);
+    ProgramProcess(const std::wstring& program, const std::vector<std::wstring>& settings,
+                   const StartUp& startUp = {});
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // vondrel.exe as a user starts it, on the simulated loader that QV8DFU_SIMULATOR names: the window opens
 // at its place with the board listed and read, its controls where they are designed, also scaled on a
-// screen of another density; a Read saves what the device file put into the board's flash; closing the
-// window ends the program.
+// screen of another density, and never maximised; a Read saves what the device file put into the board's
+// flash; started in its own folder (as its Start menu entry starts it), its dialogs open in the user's
+// Documents folder; closing the window ends the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,10 @@
 #include "srec/FaultReporter.h"
 #include "srec/S19Reader.h"
 #include "support/Files.h"
+
+// After the project's headers, which bring windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 namespace win32test {
 namespace {
@@ -127,6 +132,47 @@ TEST(ProgramTest, ScalesToTheScreensDensity) {
     expectDesignedWindow(window, 144);
     EXPECT_EQ(SendMessageW(controlOf(window, ControlId::LstBxDFUDevices), LB_GETITEMHEIGHT, 0, 0), 20);
     EXPECT_EQ(program.close(), std::optional<DWORD>(0));
+}
+
+// A shortcut set to "Run: Maximized" (or `start /max`) asks for a maximised window: the window of fixed
+// size opens as designed all the same.
+TEST(ProgramTest, StartedMaximisedShowsTheWindowAsDesigned) {
+    ProgramProcess program(programUnderTest(), {L"QV8DFU_SIMULATOR=default"}, {{}, SW_SHOWMAXIMIZED});
+    const HWND window = program.mainWindow();
+    EXPECT_FALSE(IsZoomed(window));
+    expectDesignedWindow(window, 96);
+    EXPECT_EQ(program.close(), std::optional<DWORD>(0));
+}
+
+std::filesystem::path documentsFolder() {
+    wchar_t* path = nullptr;
+    EXPECT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &path)));
+    std::filesystem::path documents = path != nullptr ? path : L"";
+    CoTaskMemFree(path);
+    return documents;
+}
+
+// The Start menu entry starts the program in its installation folder, where a user may not save: the
+// Read's dialog opens in the user's Documents folder instead, where a name without a folder is saved.
+TEST(ProgramTest, StartedInItsOwnFolderSavesIntoDocuments) {
+    const std::filesystem::path programFolder = std::filesystem::path(programUnderTest()).parent_path();
+    const std::filesystem::path saved = documentsFolder() / L"vondrel-started-in-its-folder.s19";
+    std::filesystem::remove(saved);
+    ProgramProcess program(programUnderTest(), {L"QV8DFU_SIMULATOR=default"}, {programFolder, std::nullopt});
+    const HWND window = program.mainWindow();
+    const auto text = [&](ControlId id) { return textOf(controlOf(window, id)); };
+    ASSERT_TRUE(waitUntil([&] { return text(ControlId::LblMessage2) == L"OK !"; }));
+    clickOn(controlOf(window, ControlId::BtnRead));
+    chooseFile(waitForDialog(window, L"Save Flash Memory Content"), saved.filename().wstring());
+    ASSERT_TRUE(waitUntil([&] {
+        return text(ControlId::LblMessage1) == L"Saving into S19 file..." &&
+               text(ControlId::LblMessage2) == L"OK !";
+    }));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(programFolder / saved.filename()));
+    EXPECT_EQ(program.close(), std::optional<DWORD>(0));
+    std::filesystem::remove(saved);
+    std::filesystem::remove(programFolder / saved.filename());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "FormWindow.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include <cstdint>
 #include <string>
@@ -168,8 +169,12 @@ void FormWindow::createControls() {
             SetWindowSubclass(created, forwardToForm, 0, 0);
         }
     }
-    // An empty bar of no steps, which moves one step at a time.
+    // An empty bar of no steps, which moves one step at a time. Drawn without the visual styles: a themed
+    // bar ignores the smooth style and glides toward each new position on a timer of its own, which does
+    // not run while an operation holds the thread, so its fill would lag or stand still. The names match no
+    // section of any visual style (Wine takes empty ones for "the class's own").
     HWND progress = control(ControlId::PrgrsBrStatus);
+    SetWindowTheme(progress, L" ", L" ");
     SendMessageW(progress, PBM_SETRANGE32, 0, 0);
     SendMessageW(progress, PBM_SETSTEP, 1, 0);
 }
