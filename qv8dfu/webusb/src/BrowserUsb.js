@@ -18,7 +18,11 @@ mergeInto(LibraryManager.library, {
     Busy: 7,
     Other: 9,
 
-    // key -> {device, gone, claimed}: the devices of the last listing, and those seen leaving since.
+    // How long a failed call waits for the news that its device has left: the browser may fail a
+    // transfer on a device that is being pulled out a moment before it tells the page so.
+    departureGraceMs: 250,
+
+    // key -> entry (BrowserUsb.entry): the devices of the last listing, and those seen leaving since.
     entries: null,
     nextKey: 1,
     // The transport's hot-plug callback, while it listens: function (arrived).
@@ -37,12 +41,23 @@ mergeInto(LibraryManager.library, {
           for (const entry of BrowserUsb.entries.values()) {
             if (entry.device === event.device) {
               entry.gone = true;
+              entry.leave();
             }
           }
           BrowserUsb.tell(false);
         });
       }
       return BrowserUsb.entries;
+    },
+
+    // A device as the page knows it: whether it has left (and a promise that settles when it does), and
+    // the interfaces claimed on it.
+    entry: function (device) {
+      const entry = {device: device, gone: false, claimed: new Set(), leave: null};
+      entry.left = new Promise(function (resolve) {
+        entry.leave = resolve;
+      });
+      return entry;
     },
 
     tell: function (arrived) {
@@ -58,11 +73,17 @@ mergeInto(LibraryManager.library, {
     },
 
     // What a rejected WebUSB promise means. A device that has left is gone, whatever the browser
-    // called the failure; the browser refuses a claim of an interface that another program holds
-    // with a NetworkError.
-    failure: function (error, entry, claiming) {
-      if (entry !== null && entry.gone) {
-        return BrowserUsb.NoDevice;
+    // called the failure (it says NotFoundError, NetworkError or AbortError, depending on where the
+    // departure found the transfer); the browser refuses a claim of an interface that another program
+    // holds with a NetworkError.
+    failure: async function (error, entry, claiming) {
+      if (entry !== null) {
+        await Promise.race([entry.left, new Promise(function (resolve) {
+          setTimeout(resolve, BrowserUsb.departureGraceMs);
+        })]);
+        if (entry.gone) {
+          return BrowserUsb.NoDevice;
+        }
       }
       switch (error && error.name) {
         case 'NotFoundError':
@@ -190,7 +211,7 @@ mergeInto(LibraryManager.library, {
         });
         if (key === 0) {
           key = BrowserUsb.nextKey++;
-          listed.set(key, {device: device, gone: false, claimed: new Set()});
+          listed.set(key, BrowserUsb.entry(device));
         } else {
           listed.set(key, known.get(key));
         }
