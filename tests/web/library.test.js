@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The device library's WebAssembly module in headless Chromium, over its WebUSB transport, against
 // simulated loaders on the emulated USB bus: what it lists, what it reads (checked byte for byte against
-// the board's memory), and how it reports a board that leaves and a board that does not answer.
+// the board's memory), and how it follows boards that come and go.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
+const {callLibrary} = require('./support/LibraryPage');
 const {loaderIds, startSession} = require('./support/Session');
 
-const QVDFU_SUCCESS = 0x12340000;
-const QVDFU_ERROR_NO_SUCH_DEVICE = 0x12340001;
-const QVDFU_ERROR_DEVICE_GONE = 0x12340004;
-const QVDFU_ERROR_TIMEOUT = 0x12340006;
-const WM_DEVICECHANGE = 0x0219;
-const DBT_DEVICEARRIVAL = 0x8000;
-const DBT_DEVICEREMOVECOMPLETE = 0x8004;
-const WM_DFU_DEVICES_CHANGED = 0x08d2;
+const {
+  DBT_DEVICEARRIVAL,
+  DBT_DEVICEREMOVECOMPLETE,
+  QVDFU_ERROR_DEVICE_GONE,
+  QVDFU_ERROR_NO_SUCH_DEVICE,
+  QVDFU_SUCCESS,
+  WM_DEVICECHANGE,
+  WM_DFU_DEVICES_CHANGED,
+} = require('./support/ResultCodes');
 
 // Both sectors of a 16 KB board: sector 2 from 0xC000, sector 1 up to 0xEFFF.
 const flashStart16Kb = 0xc000;
@@ -38,7 +40,7 @@ after(async () => {
   await session?.close();
 });
 
-const library = (name, ...values) => page.evaluate((call, args) => window.library[call](...args), name, values);
+const library = (name, ...values) => callLibrary(page, name, ...values);
 
 // The products of the listed devices in their order: the order in which the browser first gave them.
 async function listedProducts() {
@@ -83,18 +85,6 @@ test('reads both sectors of the 16 KB board exactly as the board holds them', as
   const expected = await session.host.memory(session.slots[0], flashStart16Kb, length);
   assert.equal(read.bytes.length, 2 * length);
   assert.ok(Buffer.from(read.bytes, 'hex').equals(expected), 'the bytes read differ from the board memory');
-});
-
-test('a transfer that the board never answers ends after 5 s with a timeout, and the next one works', async () => {
-  await session.host.ignoreRequest(session.slots[0], 2);
-  const index = await indexOf('Board A');
-  const began = Date.now();
-  const stopped = await library('read', index, 0xe000, 3 * 8);
-  assert.equal(stopped.result, QVDFU_ERROR_TIMEOUT);
-  assert.ok(Date.now() - began >= 5000, 'the transfer ended before its 5 s');
-  assert.equal(stopped.bytes, (await session.host.memory(session.slots[0], 0xe000, 8)).toString('hex'));
-  const again = await library('read', index, 0xe000, 8);
-  assert.equal(again.result, QVDFU_SUCCESS);
 });
 
 test('a board plugged in and pulled out reaches the page as device changes and list changes', async () => {

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// The values of uQV8DFU.h and of the window messages that the web tests check.
+'use strict';
+
+module.exports = {
+  QVDFU_SUCCESS: 0x12340000,
+  QVDFU_ERROR_NO_SUCH_DEVICE: 0x12340001,
+  QVDFU_ERROR_DEVICE_GONE: 0x12340004,
+  QVDFU_ERROR_TIMEOUT: 0x12340006,
+  WM_DEVICECHANGE: 0x0219,
+  DBT_DEVICEARRIVAL: 0x8000,
+  DBT_DEVICEREMOVECOMPLETE: 0x8004,
+  WM_DFU_DEVICES_CHANGED: 0x08d2,
+};
