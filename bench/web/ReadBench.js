@@ -65,7 +65,7 @@ async function main() {
     console.log(`Read of 0x${start.toString(16)}-0x${(start + length - 1).toString(16)} (${uploads} uploads), ms per upload:`);
     console.log('round  bare page  wasm library  vondrel-cli (libusb, whole command)');
     for (let round = 1; round <= rounds; ++round) {
-      const floor = await bare.evaluate((s, l) => window.bare.read('Board A', s, l), start, length);
+      const floor = await bare.evaluate((s, l) => window.bare.read(s, l), start, length);
       check('bare page', floor.bytes, expected);
       const library = await wasm.evaluate((s, l) => window.library.read(0, s, l), start, length);
       check('wasm library', library.bytes, expected);

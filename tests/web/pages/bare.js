@@ -3,6 +3,7 @@
 // the floor of what a read can cost in this browser.
 'use strict';
 
+const kLoaderProductId = 0xdf11;
 const kDfuUpload = 2;
 const kBlockSize = 8;
 
@@ -14,9 +15,9 @@ function hex(bytes) {
   return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
-// Reads length bytes from start of the granted device with this product name, one upload per block.
-async function read(product, start, length) {
-  const device = (await navigator.usb.getDevices()).find((candidate) => candidate.productName === product);
+// Reads length bytes from start of the first granted loader, one upload per block.
+async function read(start, length) {
+  const device = (await navigator.usb.getDevices()).find((candidate) => candidate.productId === kLoaderProductId);
   await device.open();
   const dfu = device.configuration.interfaces.find(isDfuInterface).interfaceNumber;
   await device.claimInterface(dfu);
