@@ -3,8 +3,9 @@
 // the page may use, each under the key that the transport knows it by, and the WebUSB calls on them.
 // It moves transfers and nothing more: every request, and the order of the requests, are the library's.
 //
-// The functions that wait for the browser return through Asyncify (BrowserUsb.h lists them for the
-// link). They never reject: every outcome is a result code, in the order of qv8dfu::TransportError.
+// The functions that wait for the browser return through Asyncify (the transport's CMakeLists.txt lists
+// them for the link). They never reject: every outcome is a result code, in the order of
+// qv8dfu::TransportError (of which NoMemory, 8, is never the browser's answer).
 
 mergeInto(LibraryManager.library, {
   $BrowserUsb: {
