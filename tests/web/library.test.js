@@ -14,6 +14,7 @@ const {
   DBT_DEVICEREMOVECOMPLETE,
   QVDFU_ERROR_DEVICE_GONE,
   QVDFU_ERROR_NO_SUCH_DEVICE,
+  QVDFU_ERROR_STALL,
   QVDFU_SUCCESS,
   WM_DEVICECHANGE,
   WM_DFU_DEVICES_CHANGED,
@@ -85,6 +86,14 @@ test('reads both sectors of the 16 KB board exactly as the board holds them', as
   const expected = await session.host.memory(session.slots[0], flashStart16Kb, length);
   assert.equal(read.bytes.length, 2 * length);
   assert.ok(Buffer.from(read.bytes, 'hex').equals(expected), 'the bytes read differ from the board memory');
+});
+
+test('a request that the board stalls stops the read with QVDFU_ERROR_STALL', async () => {
+  await session.host.stallRequest(session.slots[0], 2);
+  const read = await library('read', await indexOf('Board A'), 0xe000, 3 * 8);
+  assert.equal(read.result, QVDFU_ERROR_STALL);
+  assert.equal(read.closed, QVDFU_SUCCESS);
+  assert.equal(read.bytes, (await session.host.memory(session.slots[0], 0xe000, 8)).toString('hex'));
 });
 
 test('a board plugged in and pulled out reaches the page as device changes and list changes', async () => {

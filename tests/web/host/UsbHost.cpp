@@ -7,6 +7,7 @@
 //   plug KB PRODUCT      plugs in a simulated loader with KB of flash        -> "slot N"
 //   unplug N             pulls board N out                                   -> "ok"
 //   ignore N K           board N never answers its K-th DFU request from now -> "ok"
+//   stall N K            board N stalls its K-th DFU request from now        -> "ok"
 //   memory N ADDRESS LENGTH  board N's memory, in hexadecimal               -> "memory HEX"
 //
 // The first line it writes is "root DIR". A board's flash is filled with a pattern of its own (sector 1
@@ -61,6 +62,7 @@ class Bus {
     }
 
     void ignore(std::size_t slot, unsigned request) { board(slot).ignoreRequest(request); }
+    void stall(std::size_t slot, unsigned request) { board(slot).stallRequest(request); }
 
     std::string memory(std::size_t slot, unsigned address, std::size_t length) {
         EmulatedLoader& loader = board(slot);
@@ -108,10 +110,14 @@ std::string answer(Bus& bus, const std::string& line) {
         bus.unplug(slot);
         return "ok";
     }
-    if (command == "ignore") {
+    if (command == "ignore" || command == "stall") {
         unsigned request = 0;
         words >> request;
-        bus.ignore(slot, request);
+        if (command == "ignore") {
+            bus.ignore(slot, request);
+        } else {
+            bus.stall(slot, request);
+        }
         return "ok";
     }
     if (command == "memory") {

@@ -66,6 +66,11 @@ class UsbHost {
     return this.command(`ignore ${slot} ${k}`);
   }
 
+  // The board stalls its k-th DFU request from now.
+  stallRequest(slot, k) {
+    return this.command(`stall ${slot} ${k}`);
+  }
+
   async memory(slot, address, length) {
     return Buffer.from(await this.command(`memory ${slot} ${address.toString(16)} ${length.toString(16)}`), 'hex');
   }
