@@ -27,6 +27,8 @@ async function launchChromium(environment) {
       executablePath: '/usr/bin/chromium',
       headless: true,
       pipe: true,
+      // The browser's own output goes to the test's, where a crash of the browser explains itself.
+      dumpio: true,
       userDataDir: profile,
       env: environment,
       args: chromiumFlags,
