@@ -137,8 +137,8 @@ _Static_assert(sizeof(DfuStatus) == 6, "DfuStatus is the 6-byte DFU_GETSTATUS pa
 
 /* bwPollTimeout as a number of milliseconds. */
 static inline uint32_t QVDFU_PollTimeout(const DfuStatus* status) {
-    return (uint32_t)status->bwPollTimeout[0] | ((uint32_t)status->bwPollTimeout[1] << 8) |
-           ((uint32_t)status->bwPollTimeout[2] << 16);
+    /* Without casts, which clang's C++ warnings would flag in a client's build. */
+    return status->bwPollTimeout[0] | 0x100u * status->bwPollTimeout[1] | 0x10000u * status->bwPollTimeout[2];
 }
 
 /* Counts the attached devices into *count, and remembers the window and message: from now on, whenever

@@ -78,7 +78,10 @@ constexpr ErrorDescription kUnknown{0, "unknown code", "The code is not one of t
                                     "Check that the program and libqv8dfu come from the same version."};
 
 const ErrorDescription& describe(std::uint32_t code) {
-    auto found = std::ranges::find(kDescriptions, code, &ErrorDescription::code);
+    // std::find_if rather than std::ranges::find: the browser build's C++ library has no ranges yet.
+    auto found =
+        std::find_if(kDescriptions.begin(), kDescriptions.end(),
+                     [code](const ErrorDescription& description) { return description.code == code; });
     return found != kDescriptions.end() ? *found : kUnknown;
 }
 

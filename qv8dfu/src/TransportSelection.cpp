@@ -4,8 +4,10 @@
 
 #include "Library.h"
 #include "qv8dfu/sim/SimulatedTransport.h"
-#ifdef _WIN32
+#if defined(_WIN32)
 #include "qv8dfu/winusb/WinUsbTransport.h"
+#elif defined(__EMSCRIPTEN__)
+#include "qv8dfu/webusb/WebUsbTransport.h"
 #else
 #include "qv8dfu/usb/UsbTransport.h"
 #endif
@@ -25,8 +27,10 @@ namespace {
 TransportChoice chooseTransport() {
     const char* setting = std::getenv("QV8DFU_SIMULATOR");
     if (setting == nullptr || *setting == '\0') {
-#ifdef _WIN32
+#if defined(_WIN32)
         return makeWinUsbTransport();
+#elif defined(__EMSCRIPTEN__)
+        return makeWebUsbTransport();
 #else
         return makeUsbTransport();
 #endif

@@ -28,7 +28,7 @@ constexpr std::size_t kMemorySize = 0x10000;
 class MemoryChanges {
   public:
     void set(std::size_t address, std::span<const std::uint8_t> bytes) {
-        std::ranges::copy(bytes, memory_.begin() + static_cast<std::ptrdiff_t>(address));
+        std::copy(bytes.begin(), bytes.end(), memory_.begin() + static_cast<std::ptrdiff_t>(address));
         std::fill_n(changed_.begin() + static_cast<std::ptrdiff_t>(address), bytes.size(), true);
     }
 

@@ -21,10 +21,10 @@ constexpr std::uint16_t kProductAddress = 0xED00;
 constexpr std::uint16_t kVersionAddress = 0xEE00;
 constexpr std::size_t kMaxInfoString = 255;
 
-// Erase block numbers with the 2-byte unlock key as data.
+// Erase block numbers with the 2-byte unlock key as data; the one above them, 0xFFFF, erases both
+// sectors.
 constexpr std::uint16_t kEraseSector2 = 0xFFFD;
 constexpr std::uint16_t kEraseSector1 = 0xFFFE;
-constexpr std::uint16_t kEraseAll = 0xFFFF;
 constexpr std::size_t kEraseRequestLength = 2;
 
 constexpr std::uint32_t kMaxPollTimeoutMs = 0xFFFFFF;  // bwPollTimeout has 24 bits

@@ -98,7 +98,21 @@ class UsbdevfsHandler {
         return TRUE;
     }
 
+    // Its "client-vanished" signal: a file handle on the node was closed. Its URBs go with it, as the
+    // kernel frees them; kept, they would be reaped by a later handle that umockdev happens to give the
+    // same address.
+    static void onClientVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+        static_cast<UsbdevfsHandler*>(self)->forget(client);
+    }
+
   private:
+    void forget(UMockdevIoctlClient* client) {
+        std::lock_guard lock(mutex_);
+        const auto owned = [client](const Urb& urb) { return urb.owner == client; };
+        std::erase_if(reapable_, owned);
+        std::erase_if(inFlight_, owned);
+    }
+
     void handle(UMockdevIoctlClient* client) {
         std::lock_guard lock(mutex_);
         const unsigned long request = umockdev_ioctl_client_get_request(client);
@@ -403,6 +417,9 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     device.ioctl = GRef<UMockdevIoctlBase>::adopt(umockdev_ioctl_base_new());
     g_signal_connect_data(device.ioctl.get(), "handle-ioctl",
                           reinterpret_cast<GCallback>(&UsbdevfsHandler::onIoctl), device.handler.get(),
+                          nullptr, GConnectFlags{});
+    g_signal_connect_data(device.ioctl.get(), "client-vanished",
+                          reinterpret_cast<GCallback>(&UsbdevfsHandler::onClientVanished), device.handler.get(),
                           nullptr, GConnectFlags{});
     if (!umockdev_testbed_attach_ioctl(testbed, devNode.c_str(), device.ioctl.get(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";

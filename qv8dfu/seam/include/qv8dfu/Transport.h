@@ -18,7 +18,7 @@
 // once for every transport: the C functions (qv8dfu/Functions.h lists them), the DFU 1.0 request
 // encoding, the device list and the handles, and the mapping of transport errors to result codes. Below
 // it, one transport per kind of bus: libusb for real devices on Linux, WinUSB for real devices on
-// Windows, the simulated bus for the simulated loader. A further transport implements Transport and
+// Windows, WebUSB for real devices in a web page, the simulated bus for the simulated loader. A further transport implements Transport and
 // Connection below, returns a TransportChoice from its factory, and is chosen in the library's transport
 // selection; nothing above the seam changes.
 //
