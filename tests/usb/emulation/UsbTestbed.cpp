@@ -388,14 +388,10 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     record += "\n";
     UMockdevTestbed* testbed = impl_->testbed.get();
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &error)) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("umockdev could not add the emulated USB device " + devNode + ": " +
-                                 message);
-    }
     const std::string path = sysPath;
 
+    // The node answers before the "add" event goes out: a watcher in another process opens the device
+    // as soon as it hears of it, and its preload finds no node to talk to until the handler is attached.
     Impl::Device device;
     device.sysPath = path;
     device.devNode = devNode;
@@ -407,8 +403,14 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     if (!umockdev_testbed_attach_ioctl(testbed, devNode.c_str(), device.ioctl.get(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        umockdev_testbed_remove_device(testbed, path.c_str());
         throw std::runtime_error("umockdev could not attach the usbdevfs handler: " + message);
+    }
+    if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &error)) {
+        const std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        umockdev_testbed_detach_ioctl(testbed, devNode.c_str(), nullptr);
+        throw std::runtime_error("umockdev could not add the emulated USB device " + devNode + ": " +
+                                 message);
     }
     const Slot slot = impl_->nextSlot++;
     impl_->devices.emplace(slot, std::move(device));
