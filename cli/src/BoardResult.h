@@ -43,6 +43,8 @@ struct BoardResult {
     std::optional<std::uint16_t> failedAddress;  // where it failed, or where a stop request ended it
     std::vector<device::Sector> erased;          // the sectors that the command erased, in order
     std::optional<std::uint16_t> lastBlockProgrammed;
+    // The station's: every byte of the board's serial number was programmed.
+    bool serialWritten = false;
 
     std::uint64_t bytes = 0;  // flash bytes programmed plus flash bytes read (information excluded)
     double seconds = 0;

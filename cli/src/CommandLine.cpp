@@ -117,7 +117,7 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     station->add_option("FILE", options.file, "The image file")->required();
     station->add_option("--base", options.base, "The address of a .bin file's first byte");
     station->add_option("--count", options.count, "End after N boards (any outcome); default: until stopped")
-        ->check(CLI::PositiveNumber);
+        ->check(notBlank("a number of boards"));
     station->add_flag("--include-attached", options.includeAttached,
                       "Write the boards attached at the start too (once each)");
     CLI::Option* serial =

@@ -10,16 +10,13 @@
 namespace cli {
 namespace {
 
-// The DeviceInfoBlock is read in one transfer of a block's length.
-constexpr std::uint32_t kDeviceInfoBlockLength = device::kBlockSize;
-
 bool givesAny(const srec::LoadedImage& image, const device::SectorRange& sector) {
     return image.givenCountIn(addressesOf(sector)) > 0;
 }
 
 bool givesInformationBlock(const srec::LoadedImage& image) {
-    return image.givenCountIn({device::kDeviceInfoBlockAddress, kDeviceInfoBlockLength}) ==
-           kDeviceInfoBlockLength;
+    return image.givenCountIn({device::kDeviceInfoBlockAddress, device::kDeviceInfoBlockLength}) ==
+           device::kDeviceInfoBlockLength;
 }
 
 bool anyHolds(std::span<const device::SectorRange> sectors, std::uint32_t address) {
@@ -66,7 +63,7 @@ WriteCheck checkWrite(std::span<const device::SectorRange> sectors, const srec::
     const bool sector1 = std::ranges::any_of(
         sectors, [](const device::SectorRange& sector) { return sector.sector == device::Sector::One; });
     if (sector1 && !givesInformationBlock(image)) {
-        refusals.push_back("the file does not carry the " + std::to_string(kDeviceInfoBlockLength) +
+        refusals.push_back("the file does not carry the " + std::to_string(device::kDeviceInfoBlockLength) +
                            "-byte information block at " + hexAddress(device::kDeviceInfoBlockAddress) +
                            ": erasing sector 1 would lose the board's product, version and flash size");
     }
