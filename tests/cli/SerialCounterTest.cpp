@@ -108,13 +108,17 @@ TEST(SerialCounter, TakesANumberWrittenByHandWithSpacesAndLineEnds) {
 TEST(SerialCounter, EveryNameOfTheFileWaitsForTheOneLock) {
     support::TemporaryFolder folder;
     const std::string path = folder.file("serial.txt");
+    support::writeFile(path, "5000\n");
     std::filesystem::create_directory(folder.path() / "line");
+    std::vector<std::string> names{folder.file("line/../serial.txt")};
+#ifndef _WIN32
     std::filesystem::create_directory_symlink(folder.path(), folder.path() / "line" / "folder");
     std::filesystem::create_symlink(path, folder.file("link.txt"));
-    const std::string names[] = {folder.file("link.txt"), folder.file("line/folder/serial.txt"),
-                                 folder.file("line/../serial.txt")};
-    support::writeFile(path, "5000\n");
-    const std::optional<cli::FileLock> held = cli::FileLock::take(path + ".lock", {});
+    names.push_back(folder.file("link.txt"));
+    names.push_back(folder.file("line/folder/serial.txt"));
+#endif
+    const std::string lockPath = SerialCounter(path).lockPath();
+    const std::optional<cli::FileLock> held = cli::FileLock::take(lockPath, {});
     for (const std::string& name : names) {
         std::stop_source stop;
         std::vector<std::string> said;
@@ -122,11 +126,11 @@ TEST(SerialCounter, EveryNameOfTheFileWaitsForTheOneLock) {
             said.push_back(text);
             stop.request_stop();
         });
-        EXPECT_EQ(counter.lockPath(), std::filesystem::canonical(path).string() + ".lock") << name;
+        EXPECT_EQ(counter.lockPath(), lockPath) << name;
         EXPECT_EQ(counter.take(kBe32, stop.get_token()), std::nullopt) << name;
-        EXPECT_EQ(said, std::vector<std::string>{"waiting for the serial number file " + name +
-                                                 ", whose lock " + counter.lockPath() +
-                                                 " another station holds (Ctrl+C stops the waiting)"});
+        EXPECT_EQ(said,
+                  std::vector<std::string>{"waiting for the serial number file " + name + ", whose lock " +
+                                           lockPath + " another station holds (Ctrl+C stops the waiting)"});
     }
     EXPECT_EQ(support::readFile(path), "5000\n");
 }

@@ -12,12 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
+#include "EventLines.h"
 #include "support/Files.h"
 
 namespace cliprogram {
 namespace {
-
-using Json = nlohmann::json;
 
 std::string hexAddress(std::uint32_t address) {
     char text[sizeof "FFFFh"];
@@ -25,25 +24,8 @@ std::string hexAddress(std::uint32_t address) {
     return text;
 }
 
-Json eventOf(const std::string& line) {
-    return Json::parse(line, nullptr, false);
-}
-
-// A matcher for the JSON line of an event of this kind that satisfies `also`.
-std::function<bool(const std::string&)> event(
-    const std::string& kind, std::function<bool(const Json&)> also = [](const Json&) { return true; }) {
-    return [kind, also](const std::string& line) {
-        const Json parsed = eventOf(line);
-        return parsed.is_object() && parsed.value("event", "") == kind && also(parsed);
-    };
-}
-
 std::function<bool(const std::string&)> progressIn(const std::string& phase) {
     return event("progress", [phase](const Json& progress) { return progress["phase"] == phase; });
-}
-
-bool exitedWith(int status, int code) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
 class CliProgram : public ::testing::Test {

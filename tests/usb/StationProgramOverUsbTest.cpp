@@ -13,11 +13,11 @@
 #include <csignal>
 #include <filesystem>
 #include <list>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "ChildProcess.h"
 #include "EmulatedLoader.h"
+#include "EventLines.h"
 #include "UsbTestbed.h"
 #include "srec/S19Writer.h"
 #include "support/Files.h"
@@ -27,7 +27,10 @@ namespace {
 using cliprogram::ChildProcess;
 using cliprogram::ChildStart;
 using cliprogram::describeStatus;
-using Json = nlohmann::json;
+using cliprogram::event;
+using cliprogram::eventOf;
+using cliprogram::exitedWith;
+using cliprogram::Json;
 using vondrel::usbemu::EmulatedLoader;
 using vondrel::usbemu::UsbTestbed;
 
@@ -35,23 +38,6 @@ constexpr std::uint16_t kFirst = 0xC000;
 constexpr std::uint16_t kLength = 0x3000;
 constexpr std::uint16_t kInformationBlock = 0xEFF3;
 constexpr const char* kWaiting = "station: waiting for the serial number file ";
-
-bool exitedWith(int status, int code) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
-
-Json eventOf(const std::string& line) {
-    return Json::parse(line, nullptr, false);
-}
-
-// A matcher for the JSON line of an event of this kind that satisfies `also`.
-std::function<bool(const std::string&)> event(
-    const std::string& kind, std::function<bool(const Json&)> also = [](const Json&) { return true; }) {
-    return [kind, also](const std::string& line) {
-        const Json parsed = eventOf(line);
-        return parsed.is_object() && parsed.value("event", "") == kind && also(parsed);
-    };
-}
 
 std::function<bool(const std::string&)> stationState(const std::string& state) {
     return event("station", [state](const Json& station) { return station["state"] == state; });
@@ -462,15 +448,19 @@ TEST_F(StationProgram, ARecordCutOffByACrashIsNotGluedToTheNext) {
 
 // ---- An exit status that hides a failure ----
 
-// The last board's number cannot be taken, after the station has stopped taking boards (--count): the
-// fault is said, and counts.
+// The last board's number cannot be taken, and it is found only after the station has stopped taking
+// boards (--count): the fault is said, and counts. (Another station holds the counter until then.)
 TEST_F(StationProgram, AFaultOfTheLastBoardCountsInTheExitStatus) {
     support::writeFile(counter, "99\n");
     ChildProcess child(station(
         {firmware, "--count", "2", "--serial", "0xE100:ascii:2", "--serial-file", counter, "--log", log}));
     ASSERT_TRUE(child.waitForOutputLine(stationState("started"))) << child.errorText();
     plug();
+    ASSERT_TRUE(child.waitForOutputLine(event("result"))) << child.errorText();
+    HeldLock held(counter + ".lock");
     plug();
+    ASSERT_TRUE(child.waitForOutputLine(stationState("stopping"))) << child.errorText();
+    held.release();
     const int status = child.wait();
     ASSERT_TRUE(exitedWith(status, 1)) << describeStatus(status) << "\n" << child.errorText();
     EXPECT_NE(child.errorText().find("vondrel-cli: the next serial number in " + counter +
