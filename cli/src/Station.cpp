@@ -37,23 +37,48 @@ class Station::JobStart final : public BoardStart {
 
     std::variant<const LoadedImage*, Refusal> begin(std::span<const device::SectorRange> sectors) override {
         if (const std::optional<SerialNumber>& serial = station_.settings_.job.serial) {
-            try {
-                number_ = station_.numbers_->take(*serial, station_.stop_);
-            } catch (const SerialCounterError& error) {
-                station_.stopOn({error.exitCode(), error.what()});
-                return Refusal{error.exitCode(), error.what()};
+            if (std::optional<Refusal> refusal = takeNumber(*serial)) {
+                return *refusal;
             }
-            if (!number_) {
-                untouched_ = true;
-                return Refusal{ExitCode::Done,
-                               "the station was stopped while the board waited for its number"};
-            }
-            station_.output_.setProgressNote(slot_, "serial " + std::to_string(*number_));
-            image_ = std::make_unique<LoadedImage>(*station_.image_);
-            stamp(*serial, *number_, *image_);
         }
         begun_ = true;
         digest_ = station_.imageDigest(sectors);
+        if (std::optional<Refusal> refusal = recordStart()) {
+            return *refusal;
+        }
+        return image_ ? image_.get() : station_.image_.get();
+    }
+
+    // A stop request ended the wait for the board's number: nothing of it was touched or recorded.
+    bool untouched() const { return untouched_; }
+    // The board came as far as its start: its number taken, if any, and its image known.
+    bool begun() const { return begun_; }
+    // Its start could not be recorded: its result is not recorded either.
+    bool unrecorded() const { return unrecorded_; }
+    const std::optional<std::uint64_t>& number() const { return number_; }
+    // SHA-256 of the image over the board's sectors, once it has begun.
+    const std::optional<std::string>& digest() const { return digest_; }
+
+  private:
+    // The board's number, and its own image with the number in it.
+    std::optional<Refusal> takeNumber(const SerialNumber& serial) {
+        try {
+            number_ = station_.numbers_->take(serial, station_.stop_);
+        } catch (const SerialCounterError& error) {
+            station_.stopOn({error.exitCode(), error.what()});
+            return Refusal{error.exitCode(), error.what()};
+        }
+        if (!number_) {
+            untouched_ = true;
+            return Refusal{ExitCode::Done, "the station was stopped while the board waited for its number"};
+        }
+        station_.output_.setProgressNote(slot_, "serial " + std::to_string(*number_));
+        image_ = std::make_unique<LoadedImage>(*station_.image_);
+        stamp(serial, *number_, *image_);
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> recordStart() {
         const nlohmann::ordered_json record = StationRecord{std::chrono::system_clock::now(),
                                                             board_,
                                                             number_,
@@ -73,21 +98,9 @@ class Station::JobStart final : public BoardStart {
             }
         }
         station_.output_.stationStarted(recordLine(record));
-        return image_ ? image_.get() : station_.image_.get();
+        return std::nullopt;
     }
 
-    // A stop request ended the wait for the board's number: nothing of it was touched or recorded.
-    bool untouched() const { return untouched_; }
-    // Its start could not be recorded: its result is not recorded either.
-    bool unrecorded() const { return unrecorded_; }
-    // The number the board was given, if any.
-    const std::optional<std::uint64_t>& number() const { return number_; }
-    // The digest of the image for the board's sectors, once it began.
-    std::optional<std::optional<std::string>> digest() const {
-        return begun_ ? std::optional(digest_) : std::nullopt;
-    }
-
-  private:
     Station& station_;
     std::string board_;
     std::size_t slot_;
@@ -162,8 +175,9 @@ std::optional<Station::Fault> Station::openRecords() {
         for (const nlohmann::ordered_json& started : records_->unfinished()) {
             const nlohmann::ordered_json unknown = unknownOutcome(started, std::chrono::system_clock::now());
             records_->keep(unknown);
-            output_.warning(unknown["board"], unknown["message"].get<std::string>() +
-                                                  " (recorded as unknown in " + settings_.logPath + ")");
+            output_.warning(unknown["board"].get<std::string>(), unknown["message"].get<std::string>() +
+                                                                     " (recorded as unknown in " +
+                                                                     settings_.logPath + ")");
         }
     } catch (const srec::FileError& error) {
         return Fault{ExitCode::FileError, error.what()};
@@ -322,14 +336,11 @@ void Station::runJob(const Arrival& arrival, std::size_t slot, std::uint64_t seq
     }
     // The number only where it was written; the board's record of its start has the number it got.
     const std::optional<std::uint64_t> written = result.serialWritten ? start.number() : std::nullopt;
-    const nlohmann::ordered_json record = StationRecord{std::chrono::system_clock::now(),
-                                                        result.board,
-                                                        written,
-                                                        start.digest().value_or(imageDigest(result)),
-                                                        host_,
-                                                        started_,
-                                                        sequence}
-                                              .result(result);
+    const std::optional<std::string> digest = start.begun() ? start.digest() : imageDigest(result);
+    const nlohmann::ordered_json record =
+        StationRecord{
+            std::chrono::system_clock::now(), result.board, written, digest, host_, started_, sequence}
+            .result(result);
     if (records_ && !start.unrecorded()) {
         try {
             records_->keep(record);
