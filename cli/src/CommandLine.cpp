@@ -129,7 +129,9 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
             ->check(notBlank("the name of the serial number file"));
     serial->needs(serialFile);
     serialFile->needs(serial);
-    station->add_option("--log", options.logPath, "Append one JSON line per board to this file")
+    station
+        ->add_option("--log", options.logPath,
+                     "Record each board in this file (JSON lines): before it is touched, and its result")
         ->check(notBlank("the name of the record file"));
     station->add_flag("--no-verify", options.noVerify, "Do not read the sectors back after writing");
     station->add_flag(

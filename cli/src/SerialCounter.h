@@ -10,7 +10,7 @@
 
 #include "FileLock.h"
 #include "SerialNumber.h"
-#include "StationBook.h"
+#include "SerialNumberSource.h"
 
 namespace cli {
 

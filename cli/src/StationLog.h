@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RecordFile.h"
-#include "StationBook.h"
+#include "BoardRecords.h"
 
 namespace cli {
 

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(StationProgram, StopWhileWaiting,
 
 // ---- Refused before any board ----
 
-struct Refusal {
+struct StartRefusal {
     const char* name;
     const char* counterText;
     std::vector<std::string> options;  // after the firmware; "{counter}" stands for the counter file
@@ -279,10 +279,10 @@ struct Refusal {
     const char* said;
 };
 
-class RefusedBeforeAnyBoard : public StationProgram, public testing::WithParamInterface<Refusal> {};
+class RefusedBeforeAnyBoard : public StationProgram, public testing::WithParamInterface<StartRefusal> {};
 
 TEST_P(RefusedBeforeAnyBoard, LeavesTheBoardAndTheCounterAsTheyWere) {
-    const Refusal& c = GetParam();
+    const StartRefusal& c = GetParam();
     support::writeFile(counter, c.counterText);
     if (c.secondName) {
         std::filesystem::create_hard_link(counter, folder.file("other-name.txt"));
@@ -305,44 +305,44 @@ TEST_P(RefusedBeforeAnyBoard, LeavesTheBoardAndTheCounterAsTheyWere) {
 const std::vector<std::string> kBe32 = {"--serial", "0xE100:be32", "--serial-file", "{counter}"};
 constexpr const char* kInBlock = "would overwrite the board's information block (EFF3h-EFFAh)";
 
-INSTANTIATE_TEST_SUITE_P(StationProgram, RefusedBeforeAnyBoard,
-                         testing::Values(Refusal{"ACounterWithTwoNames", "5000\n", kBe32, false, true, 3,
-                                                 "has 2 names (hard links)"},
-                                         Refusal{"ANumberInTheInformationBlock",
-                                                 "12345678\n",
-                                                 {"--serial", "0xEFF3:ascii:8", "--serial-file", "{counter}"},
-                                                 true,
-                                                 false,
-                                                 1,
-                                                 kInBlock},
-                                         Refusal{"ANumberInTheInformationBlockWithForce",
-                                                 "12345678\n",
-                                                 {"--serial", "0xEFF3:ascii:8", "--serial-file", "{counter}",
-                                                  "--force"},
-                                                 true,
-                                                 false,
-                                                 1,
-                                                 kInBlock},
-                                         Refusal{"ANumberOverItsLastByte",
-                                                 "7\n",
-                                                 {"--serial", "0xEFFA:le16", "--serial-file", "{counter}"},
-                                                 true,
-                                                 false,
-                                                 1,
-                                                 kInBlock},
-                                         Refusal{"Le16OfFFhBytesOnly",
-                                                 "65535\n",
-                                                 {"--serial", "0xE100:le16", "--serial-file", "{counter}"},
-                                                 false,
-                                                 false,
-                                                 1,
-                                                 "65535, does not fit le16 at E100h (at most 65534: 65535 "
-                                                 "would be FFFFh, which reads as blank flash)"},
-                                         Refusal{"Be32OfFFhBytesOnly", "4294967295\n", kBe32, false, false, 1,
-                                                 "4294967295, does not fit be32 at E100h (at most "
-                                                 "4294967294: 4294967295 would be FFFFFFFFh, which "
-                                                 "reads as blank flash)"}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    StationProgram, RefusedBeforeAnyBoard,
+    testing::Values(StartRefusal{"ACounterWithTwoNames", "5000\n", kBe32, false, true, 3,
+                                 "has 2 names (hard links)"},
+                    StartRefusal{"ANumberInTheInformationBlock",
+                                 "12345678\n",
+                                 {"--serial", "0xEFF3:ascii:8", "--serial-file", "{counter}"},
+                                 true,
+                                 false,
+                                 1,
+                                 kInBlock},
+                    StartRefusal{"ANumberInTheInformationBlockWithForce",
+                                 "12345678\n",
+                                 {"--serial", "0xEFF3:ascii:8", "--serial-file", "{counter}", "--force"},
+                                 true,
+                                 false,
+                                 1,
+                                 kInBlock},
+                    StartRefusal{"ANumberOverItsLastByte",
+                                 "7\n",
+                                 {"--serial", "0xEFFA:le16", "--serial-file", "{counter}"},
+                                 true,
+                                 false,
+                                 1,
+                                 kInBlock},
+                    StartRefusal{"Le16OfFFhBytesOnly",
+                                 "65535\n",
+                                 {"--serial", "0xE100:le16", "--serial-file", "{counter}"},
+                                 false,
+                                 false,
+                                 1,
+                                 "65535, does not fit le16 at E100h (at most 65534: 65535 "
+                                 "would be FFFFh, which reads as blank flash)"},
+                    StartRefusal{"Be32OfFFhBytesOnly", "4294967295\n", kBe32, false, false, 1,
+                                 "4294967295, does not fit be32 at E100h (at most "
+                                 "4294967294: 4294967295 would be FFFFFFFFh, which "
+                                 "reads as blank flash)"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A board without its record ----
 
