@@ -86,22 +86,19 @@ void SerialCounter::checkOneName(std::uint64_t names) const {
 }
 
 std::optional<FileLock> SerialCounter::lock(std::stop_token stop) {
-    bool waited = false;
-    const auto startWaiting = [&] {
-        waited = true;
-        // Takes that wait at once (boards plugged in together) say it once.
-        if (waiting_.fetch_add(1) == 0 && onWaiting_) {
+    const auto sayWaiting = [this] {
+        // Once for a wait, however many of this station's boards come to it before it ends.
+        if (!waitSaid_ && onWaiting_) {
             onWaiting_("waiting for the serial number file " + path_ + ", whose lock " + lockPath_ +
                        " another station holds (Ctrl+C stops the waiting)");
         }
+        waitSaid_ = true;
     };
-    const auto stopWaiting = [&] { waiting_ -= waited ? 1 : 0; };
     try {
-        std::optional<FileLock> taken = FileLock::take(lockPath_, {std::move(stop), startWaiting});
-        stopWaiting();
+        std::optional<FileLock> taken = FileLock::take(lockPath_, {std::move(stop), sayWaiting});
+        waitSaid_ = waitSaid_ && !taken;
         return taken;
     } catch (const srec::FileError& error) {
-        stopWaiting();
         fileFault(error.what());
     }
 }
@@ -124,6 +121,7 @@ void SerialCounter::checkFits(std::uint64_t number, const SerialNumber& layout) 
 }
 
 bool SerialCounter::checkNext(const SerialNumber& layout, std::stop_token stop) {
+    const std::lock_guard oneAtATime(takes_);
     // Under the lock too: on Windows a reader that holds the file open would make the replacement of
     // another station's take fail.
     const std::optional<FileLock> held = lock(std::move(stop));
@@ -135,6 +133,7 @@ bool SerialCounter::checkNext(const SerialNumber& layout, std::stop_token stop) 
 }
 
 std::optional<std::uint64_t> SerialCounter::take(const SerialNumber& layout, std::stop_token stop) {
+    const std::lock_guard oneAtATime(takes_);
     const std::optional<FileLock> held = lock(std::move(stop));
     if (!held) {
         return std::nullopt;

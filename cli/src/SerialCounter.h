@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -41,7 +41,8 @@ class SerialCounter final : public SerialNumberSource {
     const std::string& lockPath() const { return lockPath_; }
 
   private:
-    // Takes the lock, saying once that it waits; nothing when a stop request ended the wait.
+    // Takes the lock, saying once that it waits; nothing when a stop request ended the wait. With
+    // takes_ held.
     std::optional<FileLock> lock(std::stop_token stop);
     // With the lock held.
     std::uint64_t readNumber() const;
@@ -51,8 +52,10 @@ class SerialCounter final : public SerialNumberSource {
     std::string path_;  // as the user gave it
     std::string lockPath_;
     WaitingNotice onWaiting_;
-    // Takes waiting for the lock at once: the first says so.
-    std::atomic<int> waiting_{0};
+    // One take of this object at a time, so that the file's lock is waited for only while another
+    // station (or another object) holds it: this station's boards queue here, each for a moment.
+    std::mutex takes_;
+    bool waitSaid_ = false;  // the wait under way has been said
 };
 
 }  // namespace cli
