@@ -168,6 +168,8 @@ TEST_F(Station, BoardsPluggedInTogetherAreWrittenAtOnceEachWithItsOwnNumber) {
     }
     EXPECT_EQ(numbers, (std::set<std::uint32_t>{7, 8, 9}));
     EXPECT_EQ(support::readFile(counter), "10\n");
+    // The station's own boards take their numbers in turn: no other station holds the file.
+    EXPECT_EQ(run.err.find("waiting for the serial number file"), std::string::npos) << run.err;
 }
 
 TEST_F(Station,
