@@ -171,6 +171,12 @@ class UsbdevfsHandler {
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         GRef<UMockdevIoctlData> urbData = GRef<UMockdevIoctlData>::adopt(
             umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr));
+        if (urbData.get() == nullptr) {
+            // The URB cannot be read from the program that submitted it: that program has ended (killed
+            // in the middle of its request), and nothing is left to answer.
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return;
+        }
         usbdevfs_urb& urb = urbOf(urbData.get());
         if (urb.type != USBDEVFS_URB_TYPE_CONTROL || (urb.endpoint & 0x7Fu) != 0 || urb.buffer_length < 8) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
@@ -180,6 +186,10 @@ class UsbdevfsHandler {
         // The buffer is owned by urbData, which writes it back to the client with the URB.
         UMockdevIoctlData* buffer =
             umockdev_ioctl_data_resolve(urbData.get(), offsetof(usbdevfs_urb, buffer), length, nullptr);
+        if (buffer == nullptr) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return;
+        }
         std::uint8_t* bytes = buffer->data;
         SetupPacket setup;
         setup.bmRequestType = bytes[0];
@@ -270,6 +280,10 @@ class UsbdevfsHandler {
             GRef<UMockdevIoctlData>::adopt(umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr));
         GRef<UMockdevIoctlData> urbData = std::move(found->data);
         reapable_.erase(found);
+        if (target.get() == nullptr) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);  // the program that reaps has ended
+            return;
+        }
         // The reaped pointer must be the client's own URB address: set_ptr writes it back as such.
         umockdev_ioctl_data_set_ptr(target.get(), 0, urbData.get());
         umockdev_ioctl_client_complete(client, 0, 0);
