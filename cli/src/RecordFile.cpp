@@ -55,9 +55,10 @@ bool seek(HANDLE file, std::uint64_t offset, DWORD from) {
 
 RecordFile::RecordFile(const std::string& path) : path_(path) {
     const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-    // Others may read the record while the station keeps it.
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read the record while the station keeps it; another station that opens it finds it
+    // locked, as on POSIX, and says so.
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         cannotOpen(path, lastError());
     }

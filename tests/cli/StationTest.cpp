@@ -416,6 +416,20 @@ TEST_F(Station, ABoardWhoseStartCannotBeRecordedIsNotTouchedAndTheStationStops) 
 }
 #endif
 
+// What a station finds unfinished in its record must be left by a station that has ended.
+TEST_F(Station, ASecondStationOnTheSameRecordDoesNotStart) {
+    const std::string file = firmware();
+    StationRun first({"station", file, "--log", log});
+    first.waitForStation("started");
+    const CliRun second = runCli({"--json", "station", file, "--log", log});
+    EXPECT_EQ(second.exitCode, 3) << second.out;
+    EXPECT_NE(second.err.find("Cannot open file " + log + ": another station keeps its record in it"),
+              std::string::npos)
+        << second.err;
+    first.requestStop();
+    EXPECT_EQ(first.finish().exitCode, 0);
+}
+
 bool isErasing(const Json& event, const std::string& board) {
     return event["event"] == "progress" && event["board"] == board &&
            event["phase"].get<std::string>().starts_with("erasing");
