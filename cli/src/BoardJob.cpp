@@ -39,12 +39,33 @@ std::string digestOf(std::vector<device::SectorRange> sectors, const srec::Flash
     return Sha256::hex(digest.finish());
 }
 
+// Whether every block of the plan that holds a byte of the range was programmed: the write went to its
+// end, or stopped after the last of those blocks (the plan programs its blocks in order).
+bool programmedAll(const flash::WritePlan& plan, const flash::WriteOutcome& outcome,
+                   srec::AddressRange range) {
+    if (outcome.end == flash::End::Completed) {
+        return true;
+    }
+    bool programmed = outcome.lastBlockProgrammed.has_value();
+    for (const flash::SectorWrite& sector : plan.sectors) {
+        for (const std::uint16_t block : sector.blocks) {
+            if (!programmed && block < range.end() &&
+                range.start < std::uint32_t{block} + device::kBlockSize) {
+                return false;
+            }
+            programmed = programmed && block != *outcome.lastBlockProgrammed;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output, std::size_t slot,
                    platform::Clock& clock, std::stop_token stop)
     : board_(board),
       request_(request),
+      image_(request.image),
       output_(output),
       clock_(clock),
       reporter_(output, slot),
@@ -168,14 +189,6 @@ void BoardJob::read(const std::vector<device::SectorRange>& sectors) {
 }
 
 void BoardJob::write(const device::SectorMap& map, const std::vector<device::SectorRange>& sectors) {
-    const WriteCheck check =
-        checkWrite({map, sectors, *request_.image, request_.force, request_.words, board_.name()});
-    for (const std::string& warning : check.warnings) {
-        output_.warning(board_.name(), warning);
-    }
-    if (!check.refusal.empty()) {
-        throw Stop{ExitCode::OperationFailed, "refused", "nothing written: " + check.refusal};
-    }
     if (const std::string problem =
             request_.serial ? placementProblem(*request_.serial, sectors, nullptr) : "";
         !problem.empty()) {
@@ -185,7 +198,22 @@ void BoardJob::write(const device::SectorMap& map, const std::vector<device::Sec
         }
         output_.warning(board_.name(), problem + " (written anyway: --force)");
     }
-    flash::WritePlan plan = flash::planWrite(sectors, request_.image->bytes);
+    if (request_.start != nullptr) {
+        auto begun = request_.start->begin(sectors);
+        if (const auto* refusal = std::get_if<BoardStart::Refusal>(&begun)) {
+            throw Stop{refusal->exitCode, "failed", "nothing written: " + refusal->message};
+        }
+        image_ = std::get<const LoadedImage*>(begun);
+    }
+    // The guards judge the image that is written: the file with the board's serial number.
+    const WriteCheck check = checkWrite({map, sectors, *image_, request_.force, request_.words, board_.name()});
+    for (const std::string& warning : check.warnings) {
+        output_.warning(board_.name(), warning);
+    }
+    if (!check.refusal.empty()) {
+        throw Stop{ExitCode::OperationFailed, "refused", "nothing written: " + check.refusal};
+    }
+    flash::WritePlan plan = flash::planWrite(sectors, image_->bytes);
     result_.plan = plan;
     result_.imageDigest = digestOf(sectors, request_.image->bytes);
     if (request_.dryRun) {
@@ -198,7 +226,8 @@ void BoardJob::write(const device::SectorMap& map, const std::vector<device::Sec
     openBoard();
     reporter_.planWork(plan.byteCount() + (request_.verifyAfterWrite ? sizeOf(sectors) : 0),
                        ProgressUnit::Bytes);
-    const flash::WriteOutcome outcome = flasher_.write(plan, request_.image->bytes);
+    const flash::WriteOutcome outcome = flasher_.write(plan, image_->bytes);
+    result_.serialWritten = request_.serial && programmedAll(plan, outcome, request_.serial->range());
     result_.bytes += outcome.bytesProgrammed;
     result_.erased = outcome.erased;
     result_.lastBlockProgrammed = outcome.lastBlockProgrammed;
@@ -236,7 +265,7 @@ void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
     auto read = std::make_unique<srec::FlashImage>();
     readBack(sectors, "verifying", *read);
     session_.CloseDevice();
-    const flash::VerifyOutcome outcome = flash::compareSectors(sectors, *read, request_.image->bytes);
+    const flash::VerifyOutcome outcome = flash::compareSectors(sectors, *read, image_->bytes);
     result_.verify = outcome;
     result_.imageDigest = digestOf(sectors, request_.image->bytes);
     if (!outcome.matches()) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "BoardList.h"
@@ -37,6 +38,22 @@ class BoardLocator {
     ~BoardLocator() = default;
 };
 
+// The station's step between reading a board and writing it: the board's own image (the file with its
+// serial number), given once the board's start is recorded, and only then; or why it is not written.
+class BoardStart {
+  public:
+    struct Refusal {
+        ExitCode exitCode;
+        std::string message;  // what failed, and what to do
+    };
+    // The image to write on the board, whose sectors are these; on the job's thread, before anything is
+    // written to the board.
+    virtual std::variant<const LoadedImage*, Refusal> begin(std::span<const device::SectorRange> sectors) = 0;
+
+  protected:
+    ~BoardStart() = default;
+};
+
 // What to do on each board.
 struct JobRequest {
     Command command = Command::Info;
@@ -51,9 +68,11 @@ struct JobRequest {
     // (each run starts with fresh ones, which a verify of an earlier run's write does not expect).
     CommandWords words;
     bool simulated = false;
-    // The station's: the number in the image (write refuses a board whose written sectors do not
-    // hold it, unless forced), and where to find the board (nothing: by its device index).
+    // The station's: where its number goes (write refuses a board whose written sectors do not hold it,
+    // unless forced), the board's own image (nothing: `image` as it is), and where to find the board
+    // (nothing: by its device index).
     std::optional<SerialNumber> serial;
+    BoardStart* start = nullptr;
     const BoardLocator* locator = nullptr;
 };
 
@@ -106,6 +125,7 @@ class BoardJob {
 
     Board board_;
     const JobRequest& request_;
+    const LoadedImage* image_;  // the file, or the board's own image
     Output& output_;
     RequestStats stats_;
     WaitRecordingClock clock_;

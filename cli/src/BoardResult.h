@@ -44,6 +44,8 @@ struct BoardResult {
     std::optional<std::uint16_t> failedAddress;  // where it failed, or where a stop request ended it
     std::vector<device::Sector> erased;          // the sectors that the command erased, in order
     std::optional<std::uint16_t> lastBlockProgrammed;
+    // The station's: every byte of the board's serial number was programmed.
+    bool serialWritten = false;
 
     // What the command worked on: the file (written or compared; saved by read), the sectors in the
     // order of the work, and for write and verify without -s the board's sectors that were left as they

@@ -353,7 +353,7 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     station->add_option("FILE", options.file, "The image file")->required();
     station->add_option("--base", options.base, "The address of a .bin file's first byte");
     station->add_option("--count", options.count, "End after N boards (any outcome); default: until stopped")
-        ->check(CLI::PositiveNumber);
+        ->check(notBlank("a number of boards"));
     station->add_flag("--include-attached", options.includeAttached,
                       "Write the boards attached at the start too (once each)");
     CLI::Option* serial =
@@ -365,7 +365,9 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
             ->check(notBlank("the name of the serial number file"));
     serial->needs(serialFile);
     serialFile->needs(serial);
-    station->add_option("--log", options.logPath, "Append one JSON line per board to this file")
+    station
+        ->add_option("--log", options.logPath,
+                     "Record each board in this file (JSON lines): before it is touched, and its result")
         ->check(notBlank("the name of the record file"));
     station->add_flag("--no-verify", options.noVerify, "Do not read the sectors back after writing");
     station->add_flag(

@@ -29,7 +29,7 @@ struct Options {
     bool dryRun = false;
     bool force = false;
     // station
-    std::size_t count = 0;  // 0: until stopped
+    std::string count;  // as given; empty: until stopped
     bool includeAttached = false;
     std::string serial;
     std::string serialFile;

@@ -557,6 +557,19 @@ void Output::station(const StationState& state) {
     linesDrawn_ = 0;
 }
 
+void Output::stationNote(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    err_ << "station: " << text << '\n' << std::flush;
+    linesDrawn_ = 0;
+}
+
+void Output::stationStarted(const std::string& recordLine) {
+    std::lock_guard lock(mutex_);
+    if (mode_.json) {
+        jsonLine(recordLine);
+    }
+}
+
 void Output::stationResult(const BoardResult& result, const std::string& recordLine,
                            const std::string& serial) {
     std::lock_guard lock(mutex_);

@@ -113,6 +113,12 @@ class Output {
     void boardArrived(const Board& board);
     void boardLeft(const Board& board);
     void station(const StationState& state);
+    // What the station says of itself on standard error, in JSON mode too and with --quiet: that it
+    // waits for another station's lock, that it stopped before its first board.
+    void stationNote(const std::string& text);
+    // A board that the station begins to write: its record line as the started event (JSON); nothing
+    // in text, where its progress line shows it.
+    void stationStarted(const std::string& recordLine);
     // A board that the station has handled: its record line as the result event (JSON), or a line with
     // its outcome and serial number (text), and its failure on standard error.
     void stationResult(const BoardResult& result, const std::string& recordLine, const std::string& serial);

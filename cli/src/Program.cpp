@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Output.h"
 #include "OutputFileCheck.h"
 #include "Station.h"
+#include "WholeNumberText.h"
 #include "cli/ExitCode.h"
 #include "cli/ProcessEnvironment.h"
 #include "uQV8DFU.h"
@@ -47,6 +49,20 @@ std::optional<std::uint32_t> baseOf(const Options& options) {
             options.base + "'"};
     }
     return base;
+}
+
+// --count: a number of boards from 1 to the largest that a 32-bit count holds, as the user types it.
+std::optional<std::size_t> countOf(const Options& options) {
+    constexpr std::uint64_t kMostBoards = std::numeric_limits<std::uint32_t>::max();
+    if (options.count.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> count = parseWholeNumber(options.count, 1, kMostBoards);
+    if (!count) {
+        throw UsageError{"--count takes a number of boards from 1 to " + std::to_string(kMostBoards) +
+                         " in decimal digits, not '" + options.count + "'"};
+    }
+    return static_cast<std::size_t>(*count);
 }
 
 // The code of a program that a signal stopped: the status a shell gives a process that the signal
@@ -213,9 +229,7 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
     }
     settings.serialFile = options.serialFile;
     settings.logPath = options.logPath;
-    if (options.count > 0) {
-        settings.count = options.count;
-    }
+    settings.count = countOf(options);
     settings.includeAttached = options.includeAttached;
     // The first signal ends the waiting; the second aborts the boards under way instead of the program.
     std::stop_token stop;

@@ -2,11 +2,12 @@
 #include "SerialNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "AddressText.h"
 #include "Hex.h"
+#include "WholeNumberText.h"
+#include "device/LoaderFacts.h"
 
 namespace cli {
 namespace {
@@ -20,17 +21,6 @@ constexpr EncodingName kBinaryEncodings[] = {{"le16", SerialEncoding::Le16},
                                              {"le32", SerialEncoding::Le32},
                                              {"be32", SerialEncoding::Be32}};
 constexpr std::string_view kAsciiPrefix = "ascii:";
-
-// A whole text as an unsigned decimal number; nothing for anything else (signs, spaces, no digits).
-std::optional<std::uint64_t> decimalNumber(std::string_view text) {
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<std::uint16_t> addressOf(std::string_view text) {
     const std::optional<std::uint32_t> address = parseAddress(text);
@@ -63,8 +53,9 @@ std::optional<SerialNumber> SerialNumber::parse(const std::string& text) {
         }
     }
     if (format.starts_with(kAsciiPrefix)) {
-        const std::optional<std::uint64_t> digits = decimalNumber(format.substr(kAsciiPrefix.size()));
-        if (digits && *digits > 0 && *digits <= kMostDigits) {
+        const std::optional<std::uint64_t> digits =
+            parseWholeNumber(format.substr(kAsciiPrefix.size()), 1, kMostDigits);
+        if (digits) {
             serial = SerialNumber{*address, SerialEncoding::Ascii, static_cast<unsigned>(*digits)};
         }
     }
@@ -101,7 +92,19 @@ std::uint64_t SerialNumber::largest() const {
         }
         return largest;
     }
-    return (std::uint64_t{1} << (8 * length())) - 1;
+    return (std::uint64_t{1} << (8 * length())) - 2;
+}
+
+std::string SerialNumber::limitProblem(std::uint64_t number) const {
+    if (number <= largest()) {
+        return {};
+    }
+    std::string problem = "at most " + std::to_string(largest());
+    if (encoding != SerialEncoding::Ascii && number == largest() + 1) {
+        problem += ": " + std::to_string(number) + " would be " + std::string(2 * length(), 'F') +
+                   "h, which reads as blank flash";
+    }
+    return problem;
 }
 
 std::vector<std::uint8_t> SerialNumber::bytesOf(std::uint64_t number) const {
@@ -131,6 +134,16 @@ std::string SerialNumber::describe() const {
         }
     }
     return format + " at " + hexAddress(address);
+}
+
+std::string informationBlockProblem(const SerialNumber& serial) {
+    const srec::AddressRange block{device::kDeviceInfoBlockAddress, device::kDeviceInfoBlockLength};
+    if (serial.range().end() <= block.start || block.end() <= serial.range().start) {
+        return {};
+    }
+    return "the serial number (" + serial.describe() + ") would overwrite the board's information block (" +
+           hexAddress(block.start) + "-" + hexAddress(block.end() - 1) +
+           "), which gives its product, version and flash size; choose another address";
 }
 
 std::string placementProblem(const SerialNumber& serial, std::span<const device::SectorRange> sectors,

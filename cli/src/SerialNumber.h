@@ -32,13 +32,22 @@ struct SerialNumber {
     // How many bytes the number takes in flash.
     std::uint32_t length() const;
     srec::AddressRange range() const { return {address, length()}; }
-    // The largest number that the layout holds.
+    // The largest number that the layout gives. A binary layout never gives its highest value: all its
+    // bytes FFh, it would read as blank flash (le16 65535 is FFFFh).
     std::uint64_t largest() const;
+    // Why the layout cannot give the number ("at most 65534: 65535 would be FFFFh, which reads as blank
+    // flash"); empty when it can.
+    std::string limitProblem(std::uint64_t number) const;
     // The number as it goes into flash; the caller has checked that it is at most largest().
     std::vector<std::uint8_t> bytesOf(std::uint64_t number) const;
     // "be32 at E100h"
     std::string describe() const;
 };
+
+// Why the number may not go where the layout puts it on any board, --force or not: a byte of it in the
+// board's information block, which gives the board's product, version and flash size. Empty when it
+// may.
+std::string informationBlockProblem(const SerialNumber& serial);
 
 // Why the number cannot go into a write of these sectors: a byte of it outside them, or, with an
 // image, a byte that the image does not leave blank (FFh). Empty when it can.

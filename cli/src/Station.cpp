@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "LibraryCodes.h"
+#include "SerialCounter.h"
 #include "Sha256.h"
+#include "StationLog.h"
 #include "StationRecord.h"
 #include "device/Sectors.h"
 #include "dfu/Device.h"
@@ -25,6 +27,91 @@ std::string listingFailure(const dfu::Result& failure) {
 }
 
 }  // namespace
+
+// A board's start as the station makes it, on the board's thread: its number taken, its own image, and
+// its record that it starts, kept before the board is touched.
+class Station::JobStart final : public BoardStart {
+  public:
+    JobStart(Station& station, std::string board, std::size_t slot, std::uint64_t sequence)
+        : station_(station), board_(std::move(board)), slot_(slot), sequence_(sequence) {}
+
+    std::variant<const LoadedImage*, Refusal> begin(std::span<const device::SectorRange> sectors) override {
+        if (const std::optional<SerialNumber>& serial = station_.settings_.job.serial) {
+            if (std::optional<Refusal> refusal = takeNumber(*serial)) {
+                return *refusal;
+            }
+        }
+        begun_ = true;
+        digest_ = station_.imageDigest(sectors);
+        if (std::optional<Refusal> refusal = recordStart()) {
+            return *refusal;
+        }
+        return image_ ? image_.get() : station_.image_.get();
+    }
+
+    // A stop request ended the wait for the board's number: nothing of it was touched or recorded.
+    bool untouched() const { return untouched_; }
+    // The board came as far as its start: its number taken, if any, and its image known.
+    bool begun() const { return begun_; }
+    // Its start could not be recorded: its result is not recorded either.
+    bool unrecorded() const { return unrecorded_; }
+    const std::optional<std::uint64_t>& number() const { return number_; }
+    // SHA-256 of the image over the board's sectors, once it has begun.
+    const std::optional<std::string>& digest() const { return digest_; }
+
+  private:
+    // The board's number, and its own image with the number in it.
+    std::optional<Refusal> takeNumber(const SerialNumber& serial) {
+        try {
+            number_ = station_.numbers_->take(serial, station_.stop_);
+        } catch (const SerialCounterError& error) {
+            station_.stopOn({error.exitCode(), error.what()});
+            return Refusal{error.exitCode(), error.what()};
+        }
+        if (!number_) {
+            untouched_ = true;
+            return Refusal{ExitCode::Done, "the station was stopped while the board waited for its number"};
+        }
+        station_.output_.setProgressNote(slot_, "serial " + std::to_string(*number_));
+        image_ = std::make_unique<LoadedImage>(*station_.image_);
+        stamp(serial, *number_, *image_);
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> recordStart() {
+        const nlohmann::ordered_json record = StationRecord{std::chrono::system_clock::now(),
+                                                            board_,
+                                                            number_,
+                                                            digest_,
+                                                            station_.host_,
+                                                            station_.started_,
+                                                            sequence_}
+                                                  .started();
+        if (station_.records_) {
+            try {
+                station_.records_->keep(record);
+            } catch (const srec::FileError& error) {
+                unrecorded_ = true;
+                station_.stopOn({ExitCode::FileError, error.what()});
+                return Refusal{ExitCode::FileError,
+                               "its start could not be recorded. " + std::string(error.what())};
+            }
+        }
+        station_.output_.stationStarted(recordLine(record));
+        return std::nullopt;
+    }
+
+    Station& station_;
+    std::string board_;
+    std::size_t slot_;
+    std::uint64_t sequence_;
+    std::optional<std::uint64_t> number_;
+    std::unique_ptr<LoadedImage> image_;
+    std::optional<std::string> digest_;
+    bool begun_ = false;
+    bool untouched_ = false;
+    bool unrecorded_ = false;
+};
 
 Station::Station(StationSettings settings, Output& output, platform::Clock& clock, std::stop_token stop,
                  std::stop_token abort)
@@ -49,6 +136,9 @@ std::optional<Station::Fault> Station::prepare() {
     }
     settings_.job.image = image_.get();
     if (const std::optional<SerialNumber>& serial = settings_.job.serial) {
+        if (const std::string problem = informationBlockProblem(*serial); !problem.empty()) {
+            return Fault{ExitCode::OperationFailed, "the station does not start: " + problem};
+        }
         // Sector 2 is the largest on the largest flash: a board with less is checked as it comes.
         const TickedSectors largest =
             tickSectors(device::sectorMapFor(device::kLargestFlashKb), settings_.job.sectors);
@@ -61,27 +151,47 @@ std::optional<Station::Fault> Station::prepare() {
             output_.warning("", problem + " (--force: the station starts anyway)");
         }
         try {
-            counter_.emplace(settings_.serialFile);
-            counter_->checkFits(counter_->peek(), *serial);
+            numbers_ = std::make_unique<SerialCounter>(
+                settings_.serialFile, [this](const std::string& text) { output_.stationNote(text); });
+            if (!numbers_->checkNext(*serial, stop_)) {
+                return std::nullopt;  // stopped
+            }
         } catch (const SerialCounterError& error) {
             return Fault{error.exitCode(), error.what()};
         }
     }
-    if (!settings_.logPath.empty()) {
-        try {
-            log_ = std::make_unique<StationLog>(settings_.logPath);
-        } catch (const srec::FileError& error) {
-            return Fault{ExitCode::FileError, error.what()};
-        }
-    }
     host_ = hostName();
     started_ = utcTimestamp(std::chrono::system_clock::now());
+    return settings_.logPath.empty() ? std::nullopt : openRecords();
+}
+
+std::optional<Station::Fault> Station::openRecords() {
+    try {
+        records_ = std::make_unique<StationLog>(settings_.logPath);
+        for (const std::string& finding : records_->findings()) {
+            output_.warning("", finding);
+        }
+        // Its number is not given again: the counter moved past it when the board got it.
+        for (const nlohmann::ordered_json& started : records_->unfinished()) {
+            const nlohmann::ordered_json unknown = unknownOutcome(started, std::chrono::system_clock::now());
+            records_->keep(unknown);
+            output_.warning(unknown["board"].get<std::string>(), unknown["message"].get<std::string>() +
+                                                                     " (recorded as unknown in " +
+                                                                     settings_.logPath + ")");
+        }
+    } catch (const srec::FileError& error) {
+        return Fault{ExitCode::FileError, error.what()};
+    }
     return std::nullopt;
 }
 
 ExitCode Station::run() {
     std::optional<platform::WindowRegistration> window;
     std::optional<Fault> refused = prepare();
+    if (!refused && stop_.stop_requested()) {
+        output_.stationNote("stopped before the first board; nothing was touched");
+        return end();
+    }
     if (!refused) {
         try {
             window.emplace(inbox_);
@@ -98,29 +208,32 @@ ExitCode Station::run() {
         output_.summary(outcomes_, refused->exitCode);
         return refused->exitCode;
     }
-
     while (accepting()) {
-        for (const EndedJob& ended : inbox_.wait(stop_, [this](const auto& message) { onPosted(message); })) {
-            finish(ended);
-        }
+        waitForJobs(stop_);
     }
-    const std::optional<Fault> stoppedBy = fault();
-    if (stoppedBy) {
-        output_.error(stoppedBy->message);
-        exitCode_ = worse(exitCode_, stoppedBy->exitCode);
-    }
-    const char* reason = stoppedBy ? "error" : stop_.stop_requested() ? "signal" : "count";
+    return end();
+}
+
+ExitCode Station::end() {
+    const char* reason = faulted() ? "error" : stop_.stop_requested() ? "signal" : "count";
+    sayFaults();
     output_.station({"stopping", counts_, reason, {}, std::nullopt});
     while (!jobs_.empty()) {
         // No stop: the boards under way finish (or are aborted through the engine).
-        for (const EndedJob& ended : inbox_.wait({}, [this](const auto& message) { onPosted(message); })) {
-            finish(ended);
-        }
+        waitForJobs({});
     }
+    // The faults of the boards that were under way count as well.
+    sayFaults();
     output_.endProgress();
     output_.station({"ended", counts_, "", {}, exitCode_});
     output_.summary(outcomes_, exitCode_);
     return exitCode_;
+}
+
+void Station::waitForJobs(std::stop_token stop) {
+    for (const EndedJob& ended : inbox_.wait(stop, [this](const auto& message) { onPosted(message); })) {
+        finish(ended);
+    }
 }
 
 std::optional<Station::Fault> Station::listAtStart(platform::WindowHandle window) {
@@ -201,48 +314,42 @@ void Station::start(const Arrival& arrival) {
     if (!accepting()) {
         return;
     }
-    ++jobsStarted_;
+    const std::uint64_t sequence = ++jobsStarted_;
     ++counts_.underWay;
     const std::size_t slot = output_.addProgressSlot(arrival.board.name());
-    jobs_.emplace(arrival.id, Job{std::jthread([this, arrival, slot] { runJob(arrival, slot); }), slot});
+    jobs_.emplace(
+        arrival.id,
+        Job{std::jthread([this, arrival, slot, sequence] { runJob(arrival, slot, sequence); }), slot});
     showCounts();
 }
 
-void Station::runJob(const Arrival& arrival, std::size_t slot) {
-    std::optional<std::uint64_t> number;
-    if (settings_.job.serial) {
-        try {
-            // On disk before the board is touched.
-            number = counter_->take(*settings_.job.serial);
-        } catch (const SerialCounterError& error) {
-            stopOn({error.exitCode(), error.what()});
-            inbox_.jobEnded({arrival.id, false, false, ExitCode::Done, {}});
-            return;
-        }
-        output_.setProgressNote(slot, "serial " + std::to_string(*number));
-    }
-    // The board's own copy of the image, with its number.
-    auto image = std::make_unique<LoadedImage>(*image_);
-    if (number) {
-        stamp(*settings_.job.serial, *number, *image);
-    }
+void Station::runJob(const Arrival& arrival, std::size_t slot, std::uint64_t sequence) {
+    JobStart start(*this, arrival.board.name(), slot, sequence);
     const AttachedBoards::Locator locator(boards_, arrival.id);
     JobRequest request = settings_.job;
-    request.image = image.get();
+    request.start = &start;
     request.locator = &locator;
     const BoardResult result = BoardJob(arrival.board, request, output_, slot, clock_, abort_).run();
-
-    const StationRecord record{std::chrono::system_clock::now(), number, imageDigest(result), host_,
-                               started_};
-    const std::string line = record.jsonLine(result);
-    if (log_) {
+    if (start.untouched()) {
+        inbox_.jobEnded({arrival.id, false, false, ExitCode::Done, {}});
+        return;
+    }
+    // The number only where it was written; the board's record of its start has the number it got.
+    const std::optional<std::uint64_t> written = result.serialWritten ? start.number() : std::nullopt;
+    const std::optional<std::string> digest = start.begun() ? start.digest() : imageDigest(result);
+    const nlohmann::ordered_json record =
+        StationRecord{
+            std::chrono::system_clock::now(), result.board, written, digest, host_, started_, sequence}
+            .result(result);
+    if (records_ && !start.unrecorded()) {
         try {
-            log_->append(line);
+            records_->keep(record);
         } catch (const srec::FileError& error) {
-            stopOn({ExitCode::FileError, error.what()});
+            stopOn({ExitCode::FileError,
+                    result.board + ": the board's result is not recorded. " + error.what()});
         }
     }
-    output_.stationResult(result, line, number ? std::to_string(*number) : "");
+    output_.stationResult(result, recordLine(record), written ? std::to_string(*written) : "");
     inbox_.jobEnded({arrival.id, true, result.exitCode == ExitCode::Done, result.exitCode, result.outcome});
 }
 
@@ -262,19 +369,25 @@ void Station::finish(const EndedJob& ended) {
 }
 
 bool Station::accepting() const {
-    return !stop_.stop_requested() && !fault() && (!settings_.count || jobsStarted_ < *settings_.count);
+    return !stop_.stop_requested() && !faulted() && (!settings_.count || jobsStarted_ < *settings_.count);
 }
 
 void Station::stopOn(Fault fault) {
     const std::lock_guard lock(faultMutex_);
-    if (!fault_) {
-        fault_ = std::move(fault);
-    }
+    faults_.push_back(std::move(fault));
 }
 
-std::optional<Station::Fault> Station::fault() const {
+bool Station::faulted() const {
     const std::lock_guard lock(faultMutex_);
-    return fault_;
+    return !faults_.empty();
+}
+
+void Station::sayFaults() {
+    const std::lock_guard lock(faultMutex_);
+    for (; faultsSaid_ < faults_.size(); ++faultsSaid_) {
+        output_.error(faults_[faultsSaid_].message);
+        exitCode_ = worse(exitCode_, faults_[faultsSaid_].exitCode);
+    }
 }
 
 void Station::showCounts() {
@@ -283,21 +396,26 @@ void Station::showCounts() {
                               std::to_string(counts_.underWay) + " under way");
 }
 
+std::optional<std::string> Station::imageDigest(std::span<const device::SectorRange> sectors) const {
+    // From the lowest address up, as the flash holds them.
+    std::vector<device::SectorRange> ordered(sectors.begin(), sectors.end());
+    std::ranges::sort(ordered, {}, &device::SectorRange::start);
+    Sha256 digest;
+    for (const device::SectorRange& sector : ordered) {
+        digest.update(std::span(image_->bytes).subspan(sector.start, sector.size));
+    }
+    return Sha256::hex(digest.finish());
+}
+
 std::optional<std::string> Station::imageDigest(const BoardResult& result) const {
     if (!result.information) {
         return std::nullopt;
     }
-    TickedSectors written = tickSectors(result.information->sectors, settings_.job.sectors);
+    const TickedSectors written = tickSectors(result.information->sectors, settings_.job.sectors);
     if (!written.error.empty()) {
         return std::nullopt;
     }
-    // From the lowest address up, as the flash holds them.
-    std::ranges::sort(written.sectors, {}, &device::SectorRange::start);
-    Sha256 digest;
-    for (const device::SectorRange& sector : written.sectors) {
-        digest.update(std::span(image_->bytes).subspan(sector.start, sector.size));
-    }
-    return Sha256::hex(digest.finish());
+    return imageDigest(written.sectors);
 }
 
 }  // namespace cli

@@ -18,14 +18,66 @@
 
 namespace cli {
 
-std::string StationRecord::jsonLine(const BoardResult& result) const {
-    nlohmann::ordered_json record = resultJson(result);
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+Json orNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// The fields that both records of a board end with.
+void addStation(Json& record, std::chrono::system_clock::time_point time,
+                const std::optional<std::uint64_t>& serial, const Json& image, const Json& host,
+                const Json& stationStarted, const Json& sequence) {
     record["time"] = utcTimestamp(time);
-    record["serial"] = serial ? nlohmann::ordered_json(*serial) : nlohmann::ordered_json(nullptr);
-    record["image"] = imageDigest ? nlohmann::ordered_json(*imageDigest) : nlohmann::ordered_json(nullptr);
+    record["serial"] = orNull(serial);
+    record["image"] = image;
     record["host"] = host;
     record["station_started"] = stationStarted;
-    return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    record["sequence"] = sequence;
+}
+
+}  // namespace
+
+Json StationRecord::started() const {
+    Json record{{"event", "started"}, {"board", board}};
+    addStation(record, time, serial, orNull(imageDigest), host, stationStarted, sequence);
+    return record;
+}
+
+Json StationRecord::result(const BoardResult& result) const {
+    Json record = resultJson(result);
+    addStation(record, time, serial, orNull(imageDigest), host, stationStarted, sequence);
+    return record;
+}
+
+Json unknownOutcome(const Json& started, std::chrono::system_clock::time_point now) {
+    BoardResult unknown;
+    unknown.board = started.value("board", "");
+    unknown.command = Command::Write;
+    unknown.exitCode = ExitCode::OperationFailed;
+    unknown.outcome = "unknown";
+    const std::optional<std::uint64_t> serial =
+        started.contains("serial") && started["serial"].is_number_unsigned()
+            ? std::optional(started["serial"].get<std::uint64_t>())
+            : std::nullopt;
+    unknown.message = "the station that started at " + started.value("station_started", "") + " on " +
+                      started.value("host", "") +
+                      " ended (killed, or its power went) before it recorded this board's result: whether it "
+                      "was written" +
+                      (serial ? " and holds serial number " + std::to_string(*serial) : std::string()) +
+                      " is unknown. Check the board, or write it again" +
+                      (serial ? "; it gets a new number" : std::string()) + ".";
+    Json record = resultJson(unknown);
+    addStation(record, now, serial, started.value("image", Json(nullptr)), started.value("host", Json("")),
+               started.value("station_started", Json("")), started.value("sequence", Json(nullptr)));
+    return record;
+}
+
+std::string recordLine(const Json& record) {
+    return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string utcTimestamp(std::chrono::system_clock::time_point time) {

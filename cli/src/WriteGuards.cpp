@@ -9,9 +9,6 @@
 namespace cli {
 namespace {
 
-// The DeviceInfoBlock is read in one transfer of a block's length.
-constexpr std::uint32_t kDeviceInfoBlockLength = device::kBlockSize;
-
 std::vector<device::SectorRange> sectorsOf(const device::SectorMap& map) {
     std::vector<device::SectorRange> sectors{map.sector1};
     if (map.sector2) {
@@ -25,8 +22,8 @@ bool givesAny(const srec::LoadedImage& image, const device::SectorRange& sector)
 }
 
 bool givesInformationBlock(const srec::LoadedImage& image) {
-    return image.givenCountIn({device::kDeviceInfoBlockAddress, kDeviceInfoBlockLength}) ==
-           kDeviceInfoBlockLength;
+    return image.givenCountIn({device::kDeviceInfoBlockAddress, device::kDeviceInfoBlockLength}) ==
+           device::kDeviceInfoBlockLength;
 }
 
 bool anyHolds(std::span<const device::SectorRange> sectors, std::uint32_t address) {
@@ -132,7 +129,7 @@ std::optional<Refusal> informationBlockLost(const WriteCheckRequest& request) {
                request.words.otherCommand("read", readSector1).text() +
                " saves the board's own); --force writes it anyway, and the board loses its product, "
                "version and flash size";
-    return Refusal{"the file does not carry the " + std::to_string(kDeviceInfoBlockLength) +
+    return Refusal{"the file does not carry the " + std::to_string(device::kDeviceInfoBlockLength) +
                        "-byte information block at " + hexAddress(device::kDeviceInfoBlockAddress) +
                        ": writing sector 1 would erase the board's product, version and flash size",
                    instead, "written anyway: --force"};

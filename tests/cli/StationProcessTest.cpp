@@ -41,10 +41,11 @@ class StationProcess : public CliTest {
                                               folder.file(name + ".err"));
     }
 
-    std::vector<Json> lines(const std::string& path) const {
+    // The record's lines of one kind: "started" or "result".
+    std::vector<Json> lines(const std::string& path, const std::string& kind) const {
         CliRun run;
         run.out = support::readFile(path);
-        return run.events();
+        return run.events(kind);
     }
 
     std::string firmwareFile_ = firmware();
@@ -66,7 +67,7 @@ TEST_F(StationProcess, TwoStationsOnOneSerialNumberFileNeverGiveANumberTwice) {
     for (std::size_t i = 0; i < stations.size(); ++i) {
         const std::string name = i == 0 ? "first" : "second";
         EXPECT_EQ(stations[i]->wait(), 0) << stations[i]->err();
-        for (const Json& line : lines(folder.file(name + ".jsonl"))) {
+        for (const Json& line : lines(folder.file(name + ".jsonl"), "result")) {
             EXPECT_EQ(line["outcome"], "done");
             numbers.insert(line["serial"].get<std::uint64_t>());
         }
@@ -97,13 +98,21 @@ TEST_F(StationProcess, ANumberTakenByAStationThatIsKilledIsNeverGivenAgain) {
         EXPECT_EQ(killed->wait(), 128 + SIGKILL);
     }
     EXPECT_EQ(support::readFile(counter), "51\n");
-    EXPECT_TRUE(lines(log).empty());
+    // Its start is on record, and no result.
+    const std::vector<Json> starts = lines(log, "started");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["serial"], 50);
+    EXPECT_TRUE(lines(log, "result").empty());
 
+    // The next station records that board's outcome as unknown, and gives the next number.
     auto next = station("next", boards("fast.txt", 1, 0), options);
     ASSERT_EQ(next->wait(), 0) << next->err();
-    const std::vector<Json> recorded = lines(log);
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0]["serial"], 51);
+    const std::vector<Json> recorded = lines(log, "result");
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0]["outcome"], "unknown");
+    EXPECT_EQ(recorded[0]["serial"], 50);
+    EXPECT_EQ(recorded[1]["outcome"], "done");
+    EXPECT_EQ(recorded[1]["serial"], 51);
     EXPECT_EQ(support::readFile(counter), "52\n");
 }
 

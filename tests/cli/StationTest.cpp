@@ -57,10 +57,11 @@ class Station : public CliTest {
         return boards;
     }
 
-    std::vector<Json> logLines() const {
+    // The record's lines of one kind: "started" or "result".
+    std::vector<Json> logLines(const std::string& kind) const {
         CliRun lines;
         lines.out = support::readFile(log);
-        return lines.events();
+        return lines.events(kind);
     }
 
     // SHA-256 of both sectors of a 16 KB board as the firmware gives them.
@@ -109,10 +110,15 @@ TEST_F(Station, BoardsPluggedInOneByOneGetTheFirmwareAndANumberEachAndABoardOnTh
     EXPECT_EQ(support::readFile(counter), "1003\n");
     EXPECT_EQ(run.events("arrived").size(), 3u);
 
-    // One line per board, each the board's result event with the station's fields.
-    const std::vector<Json> lines = logLines();
+    // Two lines per board: its start, before it was touched, and its result event with the station's
+    // fields; each as the station printed it.
+    const std::vector<Json> lines = logLines("result");
+    const std::vector<Json> starts = logLines("started");
     ASSERT_EQ(lines.size(), 3u);
-    for (const Json& line : lines) {
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts, run.events("started"));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Json& line = lines[i];
         const Json result = run.resultOf(line["board"]);
         EXPECT_EQ(line, result);
         EXPECT_EQ(line["outcome"], "done");
@@ -122,6 +128,12 @@ TEST_F(Station, BoardsPluggedInOneByOneGetTheFirmwareAndANumberEachAndABoardOnTh
         // UTC, ISO 8601 with milliseconds.
         EXPECT_EQ(line["time"].get<std::string>().size(), std::string("2026-03-01T08:15:02.125Z").size());
         EXPECT_EQ(line["time"].get<std::string>().back(), 'Z');
+        // The start names the same board, number, image, station and place in the station's count.
+        for (const char* field : {"board", "serial", "image", "host", "station_started", "sequence"}) {
+            EXPECT_EQ(starts[i][field], line[field]) << field;
+        }
+        EXPECT_EQ(line["sequence"], i + 1);
+        EXPECT_LE(starts[i]["time"].get<std::string>(), line["time"].get<std::string>());
     }
     const Json ended = run.events("station").back();
     EXPECT_EQ(ended["state"], "ended");
@@ -156,6 +168,8 @@ TEST_F(Station, BoardsPluggedInTogetherAreWrittenAtOnceEachWithItsOwnNumber) {
     }
     EXPECT_EQ(numbers, (std::set<std::uint32_t>{7, 8, 9}));
     EXPECT_EQ(support::readFile(counter), "10\n");
+    // The station's own boards take their numbers in turn: no other station holds the file.
+    EXPECT_EQ(run.err.find("waiting for the serial number file"), std::string::npos) << run.err;
 }
 
 TEST_F(Station,
@@ -191,7 +205,8 @@ TEST_F(Station, ABoardUnpluggedAndPluggedInAgainIsWrittenAgainWithTheNextNumber)
     CliRun run = station.finish();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectWritten(again, 42);
-    EXPECT_EQ(logLines().size(), 2u);
+    EXPECT_EQ(logLines("started").size(), 2u);
+    EXPECT_EQ(logLines("result").size(), 2u);
 }
 
 TEST_F(Station, AFailingBoardKeepsItsNumberAndTheOthersAreWritten) {
@@ -205,7 +220,7 @@ TEST_F(Station, AFailingBoardKeepsItsNumberAndTheOthersAreWritten) {
     EXPECT_EQ(run.exitCode, 5) << run.err;
 
     std::set<std::uint64_t> numbers;
-    for (const Json& line : logLines()) {
+    for (const Json& line : logLines("result")) {
         numbers.insert(line["serial"].get<std::uint64_t>());
         EXPECT_EQ(line["outcome"], line["board"] == "0-2" ? "verify-mismatch" : "done") << line["board"];
     }
@@ -348,17 +363,26 @@ TEST_F(Station, ForceStartsWithTheSerialOverTheFilesData) {
 TEST_F(Station, ANumberThatNoLongerFitsStopsTheStationBeforeTheNextBoardIsTouched) {
     const std::string file = firmware();
     std::vector<DeviceId> boards{bus.attach(), bus.attach()};
-    support::writeFile(counter, "65535");
+    support::writeFile(counter, "65534");
     CliRun run = runCli({"--json", "station", file, "--include-attached", "--serial", "0xE100:le16",
                          "--serial-file", counter});
     EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_NE(run.err.find("65536, does not fit le16 at E100h (at most 65535)"), std::string::npos)
-        << run.err;
+    const std::string said =
+        "65535, does not fit le16 at E100h (at most 65534: 65535 would be FFFFh, which reads "
+        "as blank flash)";
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    // The board that would have got it is not touched, and its result says why.
     const std::vector<Json> results = run.events("result");
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0]["serial"], 65535);
+    ASSERT_EQ(results.size(), 2u);
+    const auto done = std::ranges::find(results, Json("done"), [](const Json& r) { return r["outcome"]; });
+    ASSERT_NE(done, results.end()) << run.out;
+    EXPECT_EQ((*done)["serial"], 65534);
+    const Json& refused = done == results.begin() ? results[1] : results[0];
+    EXPECT_EQ(refused["outcome"], "failed");
+    EXPECT_EQ(refused["serial"], nullptr);
+    EXPECT_NE(refused["message"].get<std::string>().find(said), std::string::npos) << refused;
     EXPECT_EQ(std::ranges::count_if(boards, [&](DeviceId board) { return bus.eraseCount(board) == 0; }), 1);
-    EXPECT_EQ(support::readFile(counter), "65536\n");
+    EXPECT_EQ(support::readFile(counter), "65535\n");
     EXPECT_EQ(run.events("station")[1]["reason"], "error");
 }
 
@@ -375,21 +399,36 @@ TEST_F(Station, TextModePrintsALinePerBoardWithItsNumber) {
 
 #ifndef _WIN32
 // /dev/full opens for appending, and every write to it fails: Linux's device without space.
-TEST_F(Station, ARecordThatCannotBeWrittenStopsTheStationAfterTheBoardUnderWay) {
+TEST_F(Station, ABoardWhoseStartCannotBeRecordedIsNotTouchedAndTheStationStops) {
     const std::string file = firmware();
     StationRun station({"station", file, "--log", "/dev/full"});
     station.waitForStation("started");
-    bus.attach();
+    const DeviceId board = bus.attach();
     CliRun run = station.finish();
     EXPECT_EQ(run.exitCode, 3) << run.out;
     EXPECT_NE(run.err.find("Cannot write file /dev/full"), std::string::npos) << run.err;
-    EXPECT_EQ(run.resultOf("0-1")["outcome"], "done");
+    EXPECT_EQ(run.resultOf("0-1")["outcome"], "failed");
+    EXPECT_EQ(bus.eraseCount(board), 0u);
     const std::vector<Json> states = run.events("station");
     ASSERT_EQ(states.size(), 3u);
     EXPECT_EQ(states[1]["reason"], "error");
     EXPECT_EQ(states[2]["handled"], 1);
 }
 #endif
+
+// What a station finds unfinished in its record must be left by a station that has ended.
+TEST_F(Station, ASecondStationOnTheSameRecordDoesNotStart) {
+    const std::string file = firmware();
+    StationRun first({"station", file, "--log", log});
+    first.waitForStation("started");
+    const CliRun second = runCli({"--json", "station", file, "--log", log});
+    EXPECT_EQ(second.exitCode, 3) << second.out;
+    EXPECT_NE(second.err.find("Cannot open file " + log + ": another station keeps its record in it"),
+              std::string::npos)
+        << second.err;
+    first.requestStop();
+    EXPECT_EQ(first.finish().exitCode, 0);
+}
 
 bool isErasing(const Json& event, const std::string& board) {
     return event["event"] == "progress" && event["board"] == board &&

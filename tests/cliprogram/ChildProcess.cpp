@@ -213,4 +213,8 @@ std::string describeStatus(int status) {
     return "wait status " + std::to_string(status);
 }
 
+bool exitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
 }  // namespace cliprogram

@@ -66,4 +66,7 @@ class ChildProcess {
 // The wait status as a test failure reads it: "exited with 3", "killed by signal 13".
 std::string describeStatus(int status);
 
+// Whether the wait status is that of a program that exited with this code.
+bool exitedWith(int status, int code);
+
 }  // namespace cliprogram

@@ -12,12 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
+#include "EventLines.h"
 #include "support/Files.h"
 
 namespace cliprogram {
 namespace {
-
-using Json = nlohmann::json;
 
 std::string hexAddress(std::uint32_t address) {
     char text[sizeof "FFFFh"];
@@ -25,25 +24,8 @@ std::string hexAddress(std::uint32_t address) {
     return text;
 }
 
-Json eventOf(const std::string& line) {
-    return Json::parse(line, nullptr, false);
-}
-
-// A matcher for the JSON line of an event of this kind that satisfies `also`.
-std::function<bool(const std::string&)> event(
-    const std::string& kind, std::function<bool(const Json&)> also = [](const Json&) { return true; }) {
-    return [kind, also](const std::string& line) {
-        const Json parsed = eventOf(line);
-        return parsed.is_object() && parsed.value("event", "") == kind && also(parsed);
-    };
-}
-
 std::function<bool(const std::string&)> progressIn(const std::string& phase) {
     return event("progress", [phase](const Json& progress) { return progress["phase"] == phase; });
-}
-
-bool exitedWith(int status, int code) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
 class CliProgram : public ::testing::Test {
@@ -221,6 +203,47 @@ TEST_F(CliProgram, ReaderThatClosesThePipeDoesNotStopTheWrite) {
               std::string::npos)
         << child.errorText();
 }
+
+struct CountCase {
+    const char* name;
+    const char* count;
+    int exitStatus;  // 2: refused; 3: taken, and the missing file is what stops the station
+};
+
+class StationCount : public CliProgram, public ::testing::WithParamInterface<CountCase> {};
+
+// --count takes a number of boards from 1 to 2^32 - 1 in decimal digits, and says what it takes when it
+// gets anything else; the file named after it does not exist, so a count it takes ends in a file error.
+TEST_P(StationCount, TakesAWholeNumberOfBoards) {
+    const CountCase& c = GetParam();
+    ChildProcess child(program({"--simulator", "default", "station", "missing.s19", "--count", c.count}));
+    const int status = child.wait();
+    ASSERT_TRUE(exitedWith(status, c.exitStatus)) << describeStatus(status) << "\n" << child.errorText();
+    if (c.exitStatus == 2) {
+        EXPECT_NE(child.errorText().find("--count takes a number of boards from 1 to 4294967295 in decimal "
+                                         "digits, not '" +
+                                         std::string(c.count) + "'"),
+                  std::string::npos)
+            << child.errorText();
+    }
+}
+
+const CountCase kCountCases[] = {
+    {"One", "1", 3},
+    {"Largest", "4294967295", 3},
+    {"Zero", "0", 2},
+    {"Negative", "-1", 2},
+    {"OneBeyond32Bits", "4294967296", 2},
+    {"TwoToThe64", "18446744073709551616", 2},
+    {"Exponent", "1e23", 2},
+    {"Fraction", "2.5", 2},
+    {"Sign", "+3", 2},
+    {"Hexadecimal", "0x10", 2},
+    {"Space", " 3", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(CliProgram, StationCount, ::testing::ValuesIn(kCountCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CliProgram, OutputThatCannotBeWrittenIsAFileError) {
     ChildStart start = program({"--simulator", "default", "--json", "write", "-s", "2", fullSectorTwo()});

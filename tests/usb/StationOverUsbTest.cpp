@@ -79,8 +79,9 @@ TEST(StationOverUsb, WritesThreeBoardsPluggedInOneAfterAnotherAndLeavesTheBoardO
     EXPECT_EQ(support::readFile(counter), "3003\n");
     CliRun recorded;
     recorded.out = support::readFile(log);
-    const std::vector<Json> lines = recorded.events();
+    const std::vector<Json> lines = recorded.events("result");
     ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(recorded.events("started").size(), 3u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i]["board"], "1-" + std::to_string(3 + i));
         EXPECT_EQ(lines[i]["serial"], 3000 + i);

@@ -24,6 +24,8 @@ inline constexpr std::uint16_t kSector1Size = 0x1000;
 // The DeviceInfoBlock: 8 bytes in sector 1 that point at the product and version strings and give the
 // flash size.
 inline constexpr std::uint16_t kDeviceInfoBlockAddress = 0xEFF3;
+// It is read in one transfer of a block's length.
+inline constexpr std::uint16_t kDeviceInfoBlockLength = kBlockSize;
 // The block gives each string's length in one byte.
 inline constexpr std::size_t kLongestDeviceString = 255;
 

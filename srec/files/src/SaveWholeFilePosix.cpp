@@ -171,23 +171,32 @@ bool replaceThroughTemporary(const std::string& fileName, const std::filesystem:
     return true;
 }
 
+// Whether a save that cannot go through a temporary file may write the file in place instead.
+enum class InPlace { WhereNeeded, Never };
+
 // Replaces an existing regular file that this process may write. Through a temporary file where the
-// new file can stand in for the old one; in place where it cannot: a file with several names (each of
-// them must see the new contents), a folder that the process may not write to, an owner or attribute
-// that the process may not give.
+// new file can stand in for the old one; in place, where allowed, where it cannot: a file with several
+// names (each of them must see the new contents), a folder that the process may not write to, an owner
+// or attribute that the process may not give.
 void replaceExistingFile(const std::string& fileName, const std::filesystem::path& target,
-                         std::string_view contents, const struct stat& existing) {
+                         std::string_view contents, const struct stat& existing, InPlace inPlace) {
     if (!FileDescriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC)).isOpen()) {
         throwCannotCreate(fileName);
     }
-    if (existing.st_nlink > 1 || !replaceThroughTemporary(fileName, target, contents, &existing)) {
-        writeInPlace(fileName, target, contents);
+    if (existing.st_nlink > 1 && inPlace == InPlace::Never) {
+        throwCannotReplaceLinks(fileName, existing.st_nlink);
     }
+    if (existing.st_nlink == 1 && replaceThroughTemporary(fileName, target, contents, &existing)) {
+        return;
+    }
+    if (inPlace == InPlace::Never) {
+        throwCannotReplace(fileName,
+                           "no new file with its owner, mode and attributes can be made in its folder");
+    }
+    writeInPlace(fileName, target, contents);
 }
 
-}  // namespace
-
-void saveWholeFile(const std::string& fileName, std::string_view contents) {
+void save(const std::string& fileName, std::string_view contents, InPlace inPlace) {
     const std::filesystem::path target = saveTargetOf(fileName);
     struct stat status {};
     if (::stat(target.c_str(), &status) != 0) {
@@ -196,11 +205,23 @@ void saveWholeFile(const std::string& fileName, std::string_view contents) {
             throwCannotCreate(fileName);
         }
     } else if (S_ISREG(status.st_mode)) {
-        replaceExistingFile(fileName, target, contents, status);
+        replaceExistingFile(fileName, target, contents, status, inPlace);
+    } else if (inPlace == InPlace::Never) {
+        throwCannotReplace(fileName, "it is not a regular file");
     } else {
         // A device or pipe has no previous contents that a failure could destroy.
         writeInPlace(fileName, target, contents);
     }
+}
+
+}  // namespace
+
+void saveWholeFile(const std::string& fileName, std::string_view contents) {
+    save(fileName, contents, InPlace::WhereNeeded);
+}
+
+void replaceWholeFile(const std::string& fileName, std::string_view contents) {
+    save(fileName, contents, InPlace::Never);
 }
 
 }  // namespace srec::files

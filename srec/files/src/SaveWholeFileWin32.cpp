@@ -162,9 +162,10 @@ void writeInPlace(const std::string& fileName, FileHandle& file, std::string_vie
     }
 }
 
-}  // namespace
+// Whether a save that cannot go through a temporary file may write the file in place instead.
+enum class InPlace { WhereNeeded, Never };
 
-void saveWholeFile(const std::string& fileName, std::string_view contents) {
+void save(const std::string& fileName, std::string_view contents, InPlace inPlace) {
     const std::optional<std::wstring> target = utf16NameOf(fileName);
     if (!target || target->empty()) {
         throwCannotCreate(fileName);
@@ -195,6 +196,12 @@ void saveWholeFile(const std::string& fileName, std::string_view contents) {
     if (regularFile && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         throwCannotCreate(fileName);
     }
+    if (inPlace == InPlace::Never && !regularFile) {
+        throwCannotReplace(fileName, "it is not a regular file");
+    }
+    if (inPlace == InPlace::Never && information.nNumberOfLinks > 1) {
+        throwCannotReplaceLinks(fileName, information.nNumberOfLinks);
+    }
     // A device has no previous contents that a failure could destroy; a file with several names must
     // show the new contents under each of them; a folder that takes no new names leaves only this way.
     if (regularFile && information.nNumberOfLinks == 1) {
@@ -210,7 +217,20 @@ void saveWholeFile(const std::string& fileName, std::string_view contents) {
             return;
         }
     }
+    if (inPlace == InPlace::Never) {
+        throwCannotReplace(fileName, "no new file can be made in its folder");
+    }
     writeInPlace(fileName, existing, contents);
+}
+
+}  // namespace
+
+void saveWholeFile(const std::string& fileName, std::string_view contents) {
+    save(fileName, contents, InPlace::WhereNeeded);
+}
+
+void replaceWholeFile(const std::string& fileName, std::string_view contents) {
+    save(fileName, contents, InPlace::Never);
 }
 
 }  // namespace srec::files

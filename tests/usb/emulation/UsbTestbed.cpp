@@ -185,6 +185,12 @@ class UsbdevfsHandler {
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
         GRef<UMockdevIoctlData> urbData = GRef<UMockdevIoctlData>::adopt(
             umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr));
+        if (urbData.get() == nullptr) {
+            // The URB cannot be read from the program that submitted it: that program has ended (killed
+            // in the middle of its request), and nothing is left to answer.
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return;
+        }
         usbdevfs_urb& urb = urbOf(urbData.get());
         if (urb.type != USBDEVFS_URB_TYPE_CONTROL || (urb.endpoint & 0x7Fu) != 0 || urb.buffer_length < 8) {
             umockdev_ioctl_client_complete(client, -1, EINVAL);
@@ -194,6 +200,10 @@ class UsbdevfsHandler {
         // The buffer is owned by urbData, which writes it back to the client with the URB.
         UMockdevIoctlData* buffer =
             umockdev_ioctl_data_resolve(urbData.get(), offsetof(usbdevfs_urb, buffer), length, nullptr);
+        if (buffer == nullptr) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return;
+        }
         std::uint8_t* bytes = buffer->data;
         SetupPacket setup;
         setup.bmRequestType = bytes[0];
@@ -284,6 +294,10 @@ class UsbdevfsHandler {
             GRef<UMockdevIoctlData>::adopt(umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr));
         GRef<UMockdevIoctlData> urbData = std::move(found->data);
         reapable_.erase(found);
+        if (target.get() == nullptr) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);  // the program that reaps has ended
+            return;
+        }
         // The reaped pointer must be the client's own URB address: set_ptr writes it back as such.
         umockdev_ioctl_data_set_ptr(target.get(), 0, urbData.get());
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -402,14 +416,10 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     record += "\n";
     UMockdevTestbed* testbed = impl_->testbed.get();
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &error)) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("umockdev could not add the emulated USB device " + devNode + ": " +
-                                 message);
-    }
     const std::string path = sysPath;
 
+    // The node answers before the "add" event goes out: a watcher in another process opens the device
+    // as soon as it hears of it, and its preload finds no node to talk to until the handler is attached.
     Impl::Device device;
     device.sysPath = path;
     device.devNode = devNode;
@@ -424,8 +434,14 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
     if (!umockdev_testbed_attach_ioctl(testbed, devNode.c_str(), device.ioctl.get(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        umockdev_testbed_remove_device(testbed, path.c_str());
         throw std::runtime_error("umockdev could not attach the usbdevfs handler: " + message);
+    }
+    if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &error)) {
+        const std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        umockdev_testbed_detach_ioctl(testbed, devNode.c_str(), nullptr);
+        throw std::runtime_error("umockdev could not add the emulated USB device " + devNode + ": " +
+                                 message);
     }
     const Slot slot = impl_->nextSlot++;
     impl_->devices.emplace(slot, std::move(device));

@@ -19,4 +19,11 @@ namespace srec::files {
 // later step fails.
 void saveWholeFile(const std::string& fileName, std::string_view contents);
 
+// The same save for a file that must never be seen half written (a counter that a crash must not
+// empty): it is replaced through a temporary file or not at all, never written in place. Where
+// saveWholeFile would write in place (the file has several names, its folder takes no new file, the new
+// file cannot have the old one's owner, group, mode or attributes, it is not a regular file), throws
+// FileError("Cannot write file " + fileName + ": " + why) and leaves the file as it was.
+void replaceWholeFile(const std::string& fileName, std::string_view contents);
+
 }  // namespace srec::files
