@@ -299,6 +299,40 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
     return std::nullopt;
 }
 
+// vondrel-cli line: a production line's database.
+void addLineCommand(CLI::App& app, Options& options) {
+    CLI::App* line = app.add_subcommand("line", "Sets up and reads a production line's database (PostgreSQL)"
+#ifdef _WIN32
+                                                "; this build has no line support"
+#endif
+    );
+    line->require_subcommand(1);
+    const auto addAddress = [&options](CLI::App& command) {
+        command
+            .add_option("URL", options.line,
+                        "The line's database: a postgresql:// URL or a libpq connection string, without its "
+                        "password (that comes from ~/.pgpass or the file that PGPASSFILE names)")
+            ->required()
+            ->check(notBlank("a postgresql:// URL or a connection string"));
+    };
+    CLI::App* init = line->add_subcommand("init", "Makes the line's schema: its serial numbers and its table of boards");
+    addAddress(*init);
+    init->add_option("--first", options.first, "The line's first serial number (default 1)")
+        ->check(notBlank("a number"));
+    init->add_option("--last", options.last, "The line's last serial number (default: the largest there is)")
+        ->check(notBlank("a number"));
+    CLI::App* sync = line->add_subcommand(
+        "sync", "Writes the outcomes that a station's --log holds and the line's database lacks");
+    sync->add_option("LOG", options.logPath, "The station's record file")->required()->check(notBlank("a file"));
+    addAddress(*sync);
+    CLI::App* report = line->add_subcommand(
+        "report", "Boards done, failed, interrupted and unknown, per station and in total; the serial numbers "
+                  "used; each failure");
+    addAddress(*report);
+    report->add_option("--since", options.since, "Count the boards started at this time or later (such as 2026-03-01, '2026-03-01 08:00' or today)")
+        ->check(notBlank("a time"));
+}
+
 }  // namespace
 
 std::optional<Options> parseCommandLine(std::span<const char* const> arguments, std::ostream& out,
@@ -363,17 +397,32 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     CLI::Option* serialFile =
         station->add_option("--serial-file", options.serialFile, "The file that holds the next serial number")
             ->check(notBlank("the name of the serial number file"));
-    serial->needs(serialFile);
     serialFile->needs(serial);
+    CLI::Option* line =
+        station
+            ->add_option("--line", options.line,
+                         "Take the serial numbers from the line's database (a postgresql:// URL or a libpq "
+                         "connection string, without its password) and record each board there"
+#ifdef _WIN32
+                         "; this build has no line support"
+#endif
+                         )
+            ->check(notBlank("a postgresql:// URL or a connection string"));
+    serialFile->excludes(line);
+    station->add_option("--station", options.stationName, "The station's name in its records (default: the computer's name)")
+        ->check(notBlank("a name for the station"));
     station
         ->add_option("--log", options.logPath,
-                     "Record each board in this file (JSON lines): before it is touched, and its result")
+                     "Record each board in this file (JSON lines): before it is touched, and its result; "
+                     "with --line, a local copy of the line's records")
         ->check(notBlank("the name of the record file"));
     station->add_flag("--no-verify", options.noVerify, "Do not read the sectors back after writing");
     station->add_flag(
         "--force", options.force,
         "Write despite the guards of write, and start although the serial number's place is not "
         "blank or not written");
+
+    addLineCommand(app, options);
 
 #ifdef _WIN32
     CLI::App* driver = app.add_subcommand(
@@ -414,7 +463,8 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
     const CLI::App* command = app.get_subcommands().front();
     options.command = command->get_name();
     if (!command->get_subcommands().empty()) {
-        options.driverAction = command->get_subcommands().front()->get_name();
+        (options.command == "line" ? options.lineAction : options.driverAction) =
+            command->get_subcommands().front()->get_name();
     }
     options.words = scanWords(arguments, app);
     return options;

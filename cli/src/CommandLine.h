@@ -15,7 +15,7 @@ namespace cli {
 // The command line as the user gave it.
 struct Options {
     std::string
-        command;  // "list", "info", "read", "write", "verify", "erase", "doctor", "station" or "driver"
+        command;  // "list", "info", "read", "write", "verify", "erase", "doctor", "station", "line" or "driver"
     bool json = false;
     bool quiet = false;
     std::string simulator;
@@ -33,7 +33,14 @@ struct Options {
     bool includeAttached = false;
     std::string serial;
     std::string serialFile;
-    std::string logPath;
+    std::string logPath;  // also line sync's LOG
+    std::string line;     // station --line, and the URL of line's commands
+    std::string stationName;
+    // line
+    std::string lineAction;  // "init", "sync" or "report"
+    std::string first;       // as given; empty: 1
+    std::string last;        // as given; empty: the largest
+    std::string since;       // as given; empty: every board
     // The command line word by word, for the commands that advice prints.
     CommandWords words;
     // driver (Windows)

@@ -411,12 +411,25 @@ void Output::check(const std::string& name, bool ok, const std::string& detail, 
                    (fix.empty() ? "" : " Fix: " + fix) + '\n');
 }
 
+namespace {
+
+// A station's name and line as fields of its events; a line of null when it has none.
+void addStationName(Json& json, const StationName& name) {
+    json["station"] = name.station;
+    json["line"] = name.line.empty() ? Json(nullptr) : Json(name.line);
+}
+
+}  // namespace
+
 void Output::jsonSummaryLocked(std::size_t boards, const std::map<std::string, int>& outcomes,
-                               ExitCode exitCode) {
+                               ExitCode exitCode, const StationName* name) {
     Json json{{"event", "summary"},
               {"boards", boards},
               {"outcomes", outcomes},
               {"exit_code", exitStatus(worse(exitCode, failureCodeLocked()))}};
+    if (name != nullptr) {
+        addStationName(json, *name);
+    }
     if (!summaryError_.empty()) {
         json["error"] = summaryError_;
     }
@@ -457,14 +470,14 @@ void Output::summary(const std::vector<BoardResult>& results, ExitCode exitCode,
     writeOutLocked(text);
 }
 
-void Output::summary(const std::map<std::string, int>& outcomes, ExitCode exitCode) {
+void Output::summary(const std::map<std::string, int>& outcomes, ExitCode exitCode, const StationName& name) {
     std::lock_guard lock(mutex_);
     if (mode_.json) {
         int boards = 0;
         for (const auto& [outcome, count] : outcomes) {
             boards += count;
         }
-        jsonSummaryLocked(static_cast<std::size_t>(boards), outcomes, exitCode);
+        jsonSummaryLocked(static_cast<std::size_t>(boards), outcomes, exitCode, &name);
     }
 }
 
@@ -523,6 +536,9 @@ void Output::station(const StationState& state) {
         if (state.state == "started") {
             json["left_alone"] = state.leftAlone;
         }
+        if (state.state != "stopping") {
+            addStationName(json, state.name);
+        }
         if (!state.reason.empty()) {
             json["reason"] = state.reason;
         }
@@ -536,6 +552,9 @@ void Output::station(const StationState& state) {
         return;
     }
     if (state.state == "started") {
+        if (!state.name.line.empty()) {
+            err_ << "station: " << state.name.station << " on the line " << state.name.line << '\n';
+        }
         err_ << "station: waiting for boards; each one plugged in is written (Ctrl+C stops)\n";
         if (!state.leftAlone.empty()) {
             err_ << "station: left alone, as they were attached before the start (--include-attached flashes "

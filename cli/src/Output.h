@@ -27,8 +27,15 @@ struct StationCounts {
 };
 
 // A change of the station's state.
+// Which station on which line: its name, and the line's database as it was given (empty: no line).
+struct StationName {
+    std::string station;
+    std::string line;
+};
+
 struct StationState {
     std::string state;  // "started", "stopping", "ended"
+    StationName name;   // started, ended
     StationCounts counts;
     std::string reason;                  // stopping: "count", "signal" or "error"
     std::vector<std::string> leftAlone;  // started: boards attached before the start, not flashed
@@ -94,7 +101,7 @@ class Output {
     // The summary event of list: how many boards it listed.
     void listSummary(std::size_t boards, ExitCode exitCode);
     // The summary event of boards counted by outcome as they ended (the station); nothing in text.
-    void summary(const std::map<std::string, int>& outcomes, ExitCode exitCode);
+    void summary(const std::map<std::string, int>& outcomes, ExitCode exitCode, const StationName& name);
     // One check of doctor: what was checked, whether it is fine, what was found and the fix.
     void check(const std::string& name, bool ok, const std::string& detail, const std::string& fix);
 
@@ -140,7 +147,8 @@ class Output {
     ExitCode failureCodeLocked() const;
     void errorLocked(const std::string& text, const char* followingLine);
     void jsonLine(const std::string& line);
-    void jsonSummaryLocked(std::size_t boards, const std::map<std::string, int>& outcomes, ExitCode exitCode);
+    void jsonSummaryLocked(std::size_t boards, const std::map<std::string, int>& outcomes, ExitCode exitCode,
+                           const StationName* name = nullptr);
     void boardEvent(const char* event, const Board& board);
     void redrawLocked();
     void redrawLoop();

@@ -16,9 +16,11 @@
 #include "DriverCommand.h"
 #include "ImageRequest.h"
 #include "LibraryCodes.h"
+#include "LineCommand.h"
 #include "Output.h"
 #include "OutputFileCheck.h"
 #include "Station.h"
+#include "StationRecord.h"
 #include "WholeNumberText.h"
 #include "cli/ExitCode.h"
 #include "cli/ProcessEnvironment.h"
@@ -227,8 +229,14 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
                 options.serial + "'"};
         }
     }
+    if (settings.job.serial && options.serialFile.empty() && options.line.empty()) {
+        throw UsageError{"--serial takes its numbers from a counter file (--serial-file FILE) or from a line's "
+                         "database (--line URL): give one of them"};
+    }
     settings.serialFile = options.serialFile;
     settings.logPath = options.logPath;
+    settings.line = options.line;
+    settings.name = options.stationName.empty() ? hostName() : options.stationName;
     settings.count = countOf(options);
     settings.includeAttached = options.includeAttached;
     // The first signal ends the waiting; the second aborts the boards under way instead of the program.
@@ -251,6 +259,11 @@ ExitCode runCommand(const Options& options, Output& output, const ProgramEnviron
     }
     if (options.command == "station") {
         return runStation(options, output, environment);
+    }
+    if (options.command == "line") {
+        const ExitCode exitCode = runLineCommand(options, output);
+        output.summary({}, exitCode, false);
+        return exitCode;
     }
 #ifdef _WIN32
     if (options.command == "driver") {

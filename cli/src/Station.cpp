@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LibraryCodes.h"
+#include "LineStation.h"
 #include "SerialCounter.h"
 #include "Sha256.h"
 #include "StationLog.h"
@@ -84,6 +85,7 @@ class Station::JobStart final : public BoardStart {
                                                             number_,
                                                             digest_,
                                                             station_.host_,
+                                                            station_.settings_.name,
                                                             station_.started_,
                                                             sequence_}
                                                   .started();
@@ -135,6 +137,16 @@ std::optional<Station::Fault> Station::prepare() {
         return Fault{ExitCode::FileError, error.what()};
     }
     settings_.job.image = image_.get();
+    if (!settings_.line.empty()) {
+        try {
+            LineSources line =
+                openLine(settings_.line, settings_.job.imagePath, settings_.logPath, settings_.job.serial.has_value());
+            numbers_ = std::move(line.numbers);
+            records_ = std::move(line.records);
+        } catch (const srec::FileError& error) {
+            return Fault{ExitCode::FileError, error.what()};
+        }
+    }
     if (const std::optional<SerialNumber>& serial = settings_.job.serial) {
         if (const std::string problem = informationBlockProblem(*serial); !problem.empty()) {
             return Fault{ExitCode::OperationFailed, "the station does not start: " + problem};
@@ -151,8 +163,10 @@ std::optional<Station::Fault> Station::prepare() {
             output_.warning("", problem + " (--force: the station starts anyway)");
         }
         try {
-            numbers_ = std::make_unique<SerialCounter>(
-                settings_.serialFile, [this](const std::string& text) { output_.stationNote(text); });
+            if (!numbers_) {
+                numbers_ = std::make_unique<SerialCounter>(
+                    settings_.serialFile, [this](const std::string& text) { output_.stationNote(text); });
+            }
             if (!numbers_->checkNext(*serial, stop_)) {
                 return std::nullopt;  // stopped
             }
@@ -162,12 +176,14 @@ std::optional<Station::Fault> Station::prepare() {
     }
     host_ = hostName();
     started_ = utcTimestamp(std::chrono::system_clock::now());
-    return settings_.logPath.empty() ? std::nullopt : openRecords();
+    return settings_.logPath.empty() && !records_ ? std::nullopt : openRecords();
 }
 
 std::optional<Station::Fault> Station::openRecords() {
     try {
-        records_ = std::make_unique<StationLog>(settings_.logPath);
+        if (!records_) {
+            records_ = std::make_unique<StationLog>(settings_.logPath);
+        }
         for (const std::string& finding : records_->findings()) {
             output_.warning("", finding);
         }
@@ -205,7 +221,7 @@ ExitCode Station::run() {
     }
     if (refused) {
         output_.error(refused->message);
-        output_.summary(outcomes_, refused->exitCode);
+        output_.summary(outcomes_, refused->exitCode, name());
         return refused->exitCode;
     }
     while (accepting()) {
@@ -217,7 +233,7 @@ ExitCode Station::run() {
 ExitCode Station::end() {
     const char* reason = faulted() ? "error" : stop_.stop_requested() ? "signal" : "count";
     sayFaults();
-    output_.station({"stopping", counts_, reason, {}, std::nullopt});
+    output_.station({"stopping", {}, counts_, reason, {}, std::nullopt});
     while (!jobs_.empty()) {
         // No stop: the boards under way finish (or are aborted through the engine).
         waitForJobs({});
@@ -225,8 +241,8 @@ ExitCode Station::end() {
     // The faults of the boards that were under way count as well.
     sayFaults();
     output_.endProgress();
-    output_.station({"ended", counts_, "", {}, exitCode_});
-    output_.summary(outcomes_, exitCode_);
+    output_.station({"ended", name(), counts_, "", {}, exitCode_});
+    output_.summary(outcomes_, exitCode_, name());
     return exitCode_;
 }
 
@@ -261,7 +277,7 @@ std::optional<Station::Fault> Station::listAtStart(platform::WindowHandle window
     }
     output_.beginProgress({});
     showCounts();
-    output_.station({"started", counts_, "",
+    output_.station({"started", name(), counts_, "",
                      settings_.includeAttached ? std::vector<std::string>{} : leftAlone, std::nullopt});
     if (settings_.includeAttached) {
         for (const Arrival& arrival : attached.arrived) {
@@ -339,7 +355,7 @@ void Station::runJob(const Arrival& arrival, std::size_t slot, std::uint64_t seq
     const std::optional<std::string> digest = start.begun() ? start.digest() : imageDigest(result);
     const nlohmann::ordered_json record =
         StationRecord{
-            std::chrono::system_clock::now(), result.board, written, digest, host_, started_, sequence}
+            std::chrono::system_clock::now(), result.board, written, digest, host_, settings_.name, started_, sequence}
             .result(result);
     if (records_ && !start.unrecorded()) {
         try {
@@ -388,6 +404,10 @@ void Station::sayFaults() {
         output_.error(faults_[faultsSaid_].message);
         exitCode_ = worse(exitCode_, faults_[faultsSaid_].exitCode);
     }
+}
+
+StationName Station::name() const {
+    return {settings_.name, settings_.line};
 }
 
 void Station::showCounts() {

@@ -31,7 +31,11 @@ struct StationSettings {
     // The write on each board: sectors, verify, force and the serial number's layout.
     JobRequest job;
     std::string serialFile;            // with job.serial
-    std::string logPath;               // empty: no record
+    std::string logPath;               // empty: no record (on a line: no local copy)
+    // The line's database, whose sequence gives the numbers and whose table keeps the records; empty:
+    // the counter file and the record file.
+    std::string line;
+    std::string name;  // the station's, in its records and events
     std::optional<std::size_t> count;  // nothing: until stopped
     bool includeAttached = false;
 };
@@ -91,6 +95,7 @@ class Station {
     // Says the faults not said yet, on standard error, and counts them in the exit code.
     void sayFaults();
     void showCounts();
+    StationName name() const;
     std::optional<std::string> imageDigest(std::span<const device::SectorRange> sectors) const;
     std::optional<std::string> imageDigest(const BoardResult& result) const;
 

@@ -30,11 +30,12 @@ Json orNull(const std::optional<T>& value) {
 // The fields that both records of a board end with.
 void addStation(Json& record, std::chrono::system_clock::time_point time,
                 const std::optional<std::uint64_t>& serial, const Json& image, const Json& host,
-                const Json& stationStarted, const Json& sequence) {
+                const Json& station, const Json& stationStarted, const Json& sequence) {
     record["time"] = utcTimestamp(time);
     record["serial"] = orNull(serial);
     record["image"] = image;
     record["host"] = host;
+    record["station"] = station;
     record["station_started"] = stationStarted;
     record["sequence"] = sequence;
 }
@@ -43,13 +44,13 @@ void addStation(Json& record, std::chrono::system_clock::time_point time,
 
 Json StationRecord::started() const {
     Json record{{"event", "started"}, {"board", board}};
-    addStation(record, time, serial, orNull(imageDigest), host, stationStarted, sequence);
+    addStation(record, time, serial, orNull(imageDigest), host, station, stationStarted, sequence);
     return record;
 }
 
 Json StationRecord::result(const BoardResult& result) const {
     Json record = resultJson(result);
-    addStation(record, time, serial, orNull(imageDigest), host, stationStarted, sequence);
+    addStation(record, time, serial, orNull(imageDigest), host, station, stationStarted, sequence);
     return record;
 }
 
@@ -72,7 +73,7 @@ Json unknownOutcome(const Json& started, std::chrono::system_clock::time_point n
                       (serial ? "; it gets a new number" : std::string()) + ".";
     Json record = resultJson(unknown);
     addStation(record, now, serial, started.value("image", Json(nullptr)), started.value("host", Json("")),
-               started.value("station_started", Json("")), started.value("sequence", Json(nullptr)));
+               started.value("station", Json("")), started.value("station_started", Json("")), started.value("sequence", Json(nullptr)));
     return record;
 }
 

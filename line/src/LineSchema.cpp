@@ -71,7 +71,9 @@ Found findLine(Connection& connection) {
 LineError notALine(const Connection& connection, const Found& found) {
     if (!found.schema) {
         return LineError(LineFault::NotSetUp,
-                         "the database " + connection.name() + " holds no line (it has no schema vondrel)");
+                         "the database " + connection.name() +
+                             " holds no line (it has no schema vondrel): `vondrel-cli line init " +
+                             connection.name() + "` sets one up");
     }
     return LineError(LineFault::NotSetUp,
                      "the schema vondrel in the database " + connection.name() + " is not a line's: it lacks " +
