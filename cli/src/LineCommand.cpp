@@ -67,8 +67,7 @@ ExitCode runInit(const Options& options, Output& output, line::Connection& conne
         output.text("line: " + connection.name() + " holds a line already (serial numbers " +
                     numbersText(result.numbers) + "); nothing was changed\n");
     }
-    if (!result.created && (!options.first.empty() || !options.last.empty()) &&
-        result.numbers.range.first != range.first) {
+    if (!result.created && (!options.first.empty() || !options.last.empty())) {
         output.warning("", "--first and --last apply to a new line only: the line's numbers stay " +
                                rangeText(result.numbers.range));
     }

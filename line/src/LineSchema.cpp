@@ -19,7 +19,7 @@ constexpr const char* kSequenceLimitExceeded = "2200H";
 // The line's table. A row is a board that a station began to handle: inserted before the board is
 // touched, its outcome added after it. station, host, station_started and sequence name the board as the
 // station's own record does, so that a record written while the database was away finds its row.
-constexpr const char* kCreateBoards = R"(CREATE TABLE vondrel.boards (
+constexpr const char* kCreateBoards = R"sql(CREATE TABLE vondrel.boards (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     station text NOT NULL,
     host text NOT NULL,
@@ -35,7 +35,7 @@ constexpr const char* kCreateBoards = R"(CREATE TABLE vondrel.boards (
     station_started timestamptz NOT NULL,
     sequence bigint NOT NULL,
     UNIQUE (station, host, station_started, sequence),
-    CHECK ((outcome IS NULL) = (ended_at IS NULL)))";
+    CHECK ((outcome IS NULL) = (ended_at IS NULL))))sql";
 
 // What a database administrator reads of the table in the database itself.
 constexpr const char* kComments[] = {
@@ -84,8 +84,10 @@ LineError notALine(const Connection& connection, const Found& found) {
 void createLine(Connection& connection, NumberRange range) {
     connection.run("CREATE SCHEMA vondrel");
     // DDL takes no parameters: the two numbers are the program's own integers, checked by the caller,
-    // written in decimal; no text from outside goes into the statement.
-    connection.run("CREATE SEQUENCE vondrel.serial_numbers AS bigint MINVALUE " + std::to_string(range.first) +
+    // written in decimal; no text from outside goes into the statement. PostgreSQL wants MINVALUE below
+    // MAXVALUE, which a line of one number would not have: the sequence starts at the first number and
+    // never goes below it, so MINVALUE is one less, and the line's first number is the sequence's start.
+    connection.run("CREATE SEQUENCE vondrel.serial_numbers AS bigint MINVALUE " + std::to_string(range.first - 1) +
                    " MAXVALUE " + std::to_string(range.last) + " START WITH " + std::to_string(range.first) +
                    " NO CYCLE");
     connection.run(kCreateBoards);
@@ -116,12 +118,12 @@ LineNumbers lineNumbers(Connection& connection) {
     // pg_sequence_last_value is null until the sequence gives its first number, and asks for the
     // privilege that taking one needs (USAGE), where reading the sequence itself would ask for SELECT.
     const Rows rows = connection.run(
-        "SELECT seqstart, seqmin, seqmax, pg_sequence_last_value(seqrelid) FROM pg_catalog.pg_sequence "
-        "WHERE seqrelid = to_regclass('vondrel.serial_numbers')");
-    LineNumbers numbers{{rows.number(0, 1), rows.number(0, 2)}, std::nullopt};
-    if (rows.isNull(0, 3)) {
-        numbers.next = rows.number(0, 0);
-    } else if (const std::int64_t last = rows.number(0, 3); last < numbers.range.last) {
+        "SELECT seqstart, seqmax, pg_sequence_last_value(seqrelid) FROM pg_catalog.pg_sequence WHERE "
+        "seqrelid = to_regclass('vondrel.serial_numbers')");
+    LineNumbers numbers{{rows.number(0, 0), rows.number(0, 1)}, std::nullopt};
+    if (rows.isNull(0, 2)) {
+        numbers.next = numbers.range.first;
+    } else if (const std::int64_t last = rows.number(0, 2); last < numbers.range.last) {
         numbers.next = last + 1;
     }
     return numbers;
