@@ -85,7 +85,7 @@ class Station::JobStart final : public BoardStart {
                                                             number_,
                                                             digest_,
                                                             station_.host_,
-                                                            station_.settings_.name,
+                                                            station_.nameOnLine(),
                                                             station_.started_,
                                                             sequence_}
                                                   .started();
@@ -355,7 +355,7 @@ void Station::runJob(const Arrival& arrival, std::size_t slot, std::uint64_t seq
     const std::optional<std::string> digest = start.begun() ? start.digest() : imageDigest(result);
     const nlohmann::ordered_json record =
         StationRecord{
-            std::chrono::system_clock::now(), result.board, written, digest, host_, settings_.name, started_, sequence}
+            std::chrono::system_clock::now(), result.board, written, digest, host_, nameOnLine(), started_, sequence}
             .result(result);
     if (records_ && !start.unrecorded()) {
         try {
@@ -408,6 +408,10 @@ void Station::sayFaults() {
 
 StationName Station::name() const {
     return {settings_.name, settings_.line};
+}
+
+std::string Station::nameOnLine() const {
+    return settings_.line.empty() ? std::string() : settings_.name;
 }
 
 void Station::showCounts() {

@@ -96,6 +96,8 @@ class Station {
     void sayFaults();
     void showCounts();
     StationName name() const;
+    // The station's name in its records: only on a line, whose sync takes no other station's records.
+    std::string nameOnLine() const;
     std::optional<std::string> imageDigest(std::span<const device::SectorRange> sectors) const;
     std::optional<std::string> imageDigest(const BoardResult& result) const;
 

@@ -35,7 +35,10 @@ void addStation(Json& record, std::chrono::system_clock::time_point time,
     record["serial"] = orNull(serial);
     record["image"] = image;
     record["host"] = host;
-    record["station"] = station;
+    // Only a station on a line has its name in its records: `line sync` takes no other station's.
+    if (station.is_string() && !station.get<std::string>().empty()) {
+        record["station"] = station;
+    }
     record["station_started"] = stationStarted;
     record["sequence"] = sequence;
 }

@@ -22,7 +22,7 @@ struct StationRecord {
     std::optional<std::uint64_t> serial;
     std::optional<std::string> imageDigest;  // nothing when the board's sectors were never known
     std::string host;
-    std::string station;         // the station's name
+    std::string station;         // the station's name on a line; empty: none
     std::string stationStarted;  // as utcTimestamp gives it
     std::uint64_t sequence = 0;
 

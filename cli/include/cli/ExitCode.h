@@ -12,7 +12,7 @@ enum class ExitCode {
     Done = 0,
     OperationFailed = 1,   // a request, an erase, programming or a read failed on a board
     Usage = 2,             // the command line is wrong
-    FileError = 3,         // a file cannot be opened, read, parsed, created or written
+    FileError = 3,         // a file cannot be opened, read, parsed, created or written; the line's database is away
     BoardUnavailable = 4,  // no board, a selection that matches none or several, access denied, busy
     VerifyMismatch = 5,    // the flash differs from the file
 };
@@ -32,7 +32,8 @@ inline constexpr const char* kExitCodeHelp =
     "  0  done\n"
     "  1  an operation failed on a board, or a guard refused to write\n"
     "  2  usage error\n"
-    "  3  file error (cannot open, read, parse, create or write; standard output too)\n"
+    "  3  file error (cannot open, read, parse, create or write; standard output too), or the\n"
+    "     line's database cannot be reached\n"
     "  4  board not available (none, the selection matches none or several, access denied, busy)\n"
     "  5  verify found a difference\n"
     "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (128 + the signal); not station,\n"
