@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // vondrel-cli station on the simulated bus: eight boards plugged in at once against one board alone,
-// and the time from a board's arrival to its first DFU request. Each board gets a serial number and a
+// eight boards on a line's database against eight with a counter file, and the time from a board's
+// arrival to its first DFU request. Each board gets a serial number and a
 // record line, as on a production line; the counter and the record are on the build folder's disk.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "CliRun.h"
+#include "PostgresServer.h"
 #include "StationRun.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "srec/S19Writer.h"
@@ -46,25 +49,33 @@ std::string firmwareFile(SimulatedBus& bus) {
     return path;
 }
 
-// A station for `count` boards with serial numbers and a record, started and waiting.
-std::unique_ptr<clitest::StationRun> startStation(const std::string& firmware, int count) {
-    const std::string counter = benchFile("vondrel-station-bench-serial.txt");
-    std::ofstream(counter) << "1\n";
+// A station for `count` boards with serial numbers and a record, started and waiting: the numbers from a
+// counter file, or from the line's database that `line` names, when it is given.
+std::unique_ptr<clitest::StationRun> startStation(const std::string& firmware, int count,
+                                                  const std::string& line = {}) {
+    std::vector<std::string> source{"--line", line};
+    if (line.empty()) {
+        const std::string counter = benchFile("vondrel-station-bench-serial.txt");
+        std::ofstream(counter) << "1\n";
+        source = {"--serial-file", counter};
+    }
     std::filesystem::remove(benchFile("vondrel-station-bench.jsonl"));
-    auto station = std::make_unique<clitest::StationRun>(std::vector<std::string>{
-        "station", firmware, "--count", std::to_string(count), "--serial", "0xE100:be32", "--serial-file",
-        counter, "--log", benchFile("vondrel-station-bench.jsonl")});
+    std::vector<std::string> arguments{
+        "station",  firmware,      "--count", std::to_string(count),
+        "--serial", "0xE100:be32", "--log",   benchFile("vondrel-station-bench.jsonl")};
+    arguments.insert(arguments.end(), source.begin(), source.end());
+    auto station = std::make_unique<clitest::StationRun>(arguments);
     station->waitForStation("started");
     return station;
 }
 
 // From plugging `count` boards in at once to the end of the station that writes them.
-Seconds plugInAndFinish(int count) {
+Seconds plugInAndFinish(int count, const std::string& line = {}) {
     SimulatedBus& bus = SimulatedBus::activate();
     bus.setCallLogEnabled(false);
     const std::string firmware = firmwareFile(bus);
     bus.setLatency(kLatency);
-    auto station = startStation(firmware, count);
+    auto station = startStation(firmware, count, line);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         bus.attach();
@@ -87,6 +98,28 @@ void BM_StationEightBoardsAtOnceAgainstOne(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StationEightBoardsAtOnceAgainstOne)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Eight boards on a line whose database is a local server that flushes its commits, as a line's does,
+// against eight boards with a counter file: what a board's two database steps add.
+void BM_StationEightBoardsOnALineAgainstACounterFile(benchmark::State& state) {
+    linetest::PostgresServer server(linetest::PostgresServer::Settings{true});
+    const std::string line = server.address(server.createDatabase());
+    const clitest::CliRun init = clitest::runCli({"line", "init", line});
+    if (init.exitCode != 0) {
+        throw std::runtime_error("line init failed: " + init.err);
+    }
+    for (auto _ : state) {
+        const Seconds counter = plugInAndFinish(8);
+        const Seconds onLine = plugInAndFinish(8, line);
+        state.SetIterationTime(onLine.count());
+        state.counters["counter_file_s"] = counter.count();
+        state.counters["ratio"] = onLine / counter;
+    }
+}
+BENCHMARK(BM_StationEightBoardsOnALineAgainstACounterFile)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The first DFU request that reached the device since the log was cleared, if any.
 bool deviceWasAsked(const SimulatedBus& bus) {

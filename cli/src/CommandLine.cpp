@@ -223,7 +223,8 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
         }
         if (word.value || word.option.empty()) {
             if (command == nullptr && word.option.empty() && word.text != "--") {
-                return "unknown command '" + word.text + "'; the commands are " + namesOf(app.get_subcommands({}));
+                return "unknown command '" + word.text + "'; the commands are " +
+                       namesOf(app.get_subcommands({}));
             }
             continue;
         }
@@ -301,9 +302,10 @@ std::optional<std::string> explainRefusal(const CommandWords& words, const CLI::
 
 // vondrel-cli line: a production line's database.
 void addLineCommand(CLI::App& app, Options& options) {
-    CLI::App* line = app.add_subcommand("line", "Sets up and reads a production line's database (PostgreSQL)"
+    CLI::App* line = app.add_subcommand("line",
+                                        "Sets up and reads a production line's database (PostgreSQL)"
 #ifdef _WIN32
-                                                "; this build has no line support"
+                                        "; this build has no line support"
 #endif
     );
     line->require_subcommand(1);
@@ -315,7 +317,8 @@ void addLineCommand(CLI::App& app, Options& options) {
             ->required()
             ->check(notBlank("a postgresql:// URL or a connection string"));
     };
-    CLI::App* init = line->add_subcommand("init", "Makes the line's schema: its serial numbers and its table of boards");
+    CLI::App* init =
+        line->add_subcommand("init", "Makes the line's schema: its serial numbers and its table of boards");
     addAddress(*init);
     init->add_option("--first", options.first, "The line's first serial number (default 1)")
         ->check(notBlank("a number"));
@@ -323,13 +326,19 @@ void addLineCommand(CLI::App& app, Options& options) {
         ->check(notBlank("a number"));
     CLI::App* sync = line->add_subcommand(
         "sync", "Writes the outcomes that a station's --log holds and the line's database lacks");
-    sync->add_option("LOG", options.logPath, "The station's record file")->required()->check(notBlank("a file"));
+    sync->add_option("LOG", options.logPath, "The station's record file")
+        ->required()
+        ->check(notBlank("a file"));
     addAddress(*sync);
     CLI::App* report = line->add_subcommand(
-        "report", "Boards done, failed, interrupted and unknown, per station and in total; the serial numbers "
-                  "used; each failure");
+        "report",
+        "Boards done, failed, interrupted and unknown, per station and in total; the serial numbers "
+        "used; each failure");
     addAddress(*report);
-    report->add_option("--since", options.since, "Count the boards started at this time or later (such as 2026-03-01, '2026-03-01 08:00' or today)")
+    report
+        ->add_option("--since", options.since,
+                     "Count the boards started at this time or later (such as 2026-03-01, '2026-03-01 08:00' "
+                     "or today)")
         ->check(notBlank("a time"));
 }
 
@@ -409,7 +418,9 @@ std::optional<Options> parseCommandLine(std::span<const char* const> arguments, 
                          )
             ->check(notBlank("a postgresql:// URL or a connection string"));
     serialFile->excludes(line);
-    station->add_option("--station", options.stationName, "The station's name in its records (default: the computer's name)")
+    station
+        ->add_option("--station", options.stationName,
+                     "The station's name in its records (default: the computer's name)")
         ->check(notBlank("a name for the station"));
     station
         ->add_option("--log", options.logPath,

@@ -14,8 +14,8 @@ namespace cli {
 
 // The command line as the user gave it.
 struct Options {
-    std::string
-        command;  // "list", "info", "read", "write", "verify", "erase", "doctor", "station", "line" or "driver"
+    std::string command;  // "list", "info", "read", "write", "verify", "erase", "doctor", "station", "line"
+                          // or "driver"
     bool json = false;
     bool quiet = false;
     std::string simulator;

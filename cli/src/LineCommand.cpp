@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "LineCommand.h"
 
-#include <fstream>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "WholeNumberText.h"
@@ -55,14 +55,13 @@ ExitCode runInit(const Options& options, Output& output, line::Connection& conne
     }
     const line::SetUpResult result = line::setUpLine(connection, range);
     if (options.json) {
-        output.text(Json{{"event", "line"},
-                         {"created", result.created},
-                         {"numbers", numbersJson(result.numbers)}}
-                        .dump() +
-                    "\n");
+        output.text(
+            Json{{"event", "line"}, {"created", result.created}, {"numbers", numbersJson(result.numbers)}}
+                .dump() +
+            "\n");
     } else if (result.created) {
-        output.text("line: set up in " + connection.name() + ": serial numbers " + numbersText(result.numbers) +
-                    "\n");
+        output.text("line: set up in " + connection.name() + ": serial numbers " +
+                    numbersText(result.numbers) + "\n");
     } else {
         output.text("line: " + connection.name() + " holds a line already (serial numbers " +
                     numbersText(result.numbers) + "); nothing was changed\n");
@@ -96,9 +95,9 @@ ExitCode runSync(const Options& options, Output& output, line::Connection& conne
                     "\n");
     } else {
         output.text("line sync: " + std::to_string(report.added) + " outcome(s) added, " +
-                    std::to_string(report.alreadyThere) + " already there, " + std::to_string(report.unfinished) +
-                    " board(s) started without an outcome in the file, " + std::to_string(report.skipped) +
-                    " line(s) not a line station's record\n");
+                    std::to_string(report.alreadyThere) + " already there, " +
+                    std::to_string(report.unfinished) + " board(s) started without an outcome in the file, " +
+                    std::to_string(report.skipped) + " line(s) not a line station's record\n");
     }
     return report.refused.empty() ? ExitCode::Done : ExitCode::FileError;
 }
@@ -123,11 +122,11 @@ std::string rangesText(const std::vector<line::SerialRange>& ranges) {
 Json countsJson(const line::BoardCounts& counts) {
     Json json = counts.station.empty() ? Json::object() : Json{{"station", counts.station}};
     json.update(Json{{"done", counts.done},
-              {"failed", counts.failed},
-              {"interrupted", counts.interrupted},
-              {"unknown", counts.unknown},
-              {"serials_used", counts.serialsUsed},
-              {"serials", rangesJson(counts.serials)}});
+                     {"failed", counts.failed},
+                     {"interrupted", counts.interrupted},
+                     {"unknown", counts.unknown},
+                     {"serials_used", counts.serialsUsed},
+                     {"serials", rangesJson(counts.serials)}});
     return json;
 }
 
@@ -164,7 +163,8 @@ void printReport(const line::LineReport& report, bool json, Output& output) {
                     "\n");
         return;
     }
-    std::string text = report.since ? "boards started since " + *report.since + "\n" : "every board of the line\n";
+    std::string text =
+        report.since ? "boards started since " + *report.since + "\n" : "every board of the line\n";
     text += "station                done failed interrupted unknown  serial numbers\n";
     for (const line::BoardCounts& station : report.stations) {
         text += countsText(station.station, station);
@@ -192,8 +192,8 @@ ExitCode runLineCommand(const Options& options, Output& output) {
         if (options.lineAction == "sync") {
             return runSync(options, output, connection);
         }
-        printReport(line::readLineReport(connection, options.since.empty() ? std::nullopt
-                                                                            : std::optional(options.since)),
+        printReport(line::readLineReport(connection,
+                                         options.since.empty() ? std::nullopt : std::optional(options.since)),
                     options.json, output);
         return ExitCode::Done;
     } catch (const line::LineError& error) {
@@ -201,7 +201,8 @@ ExitCode runLineCommand(const Options& options, Output& output) {
             throw UsageError{error.what()};
         }
         output.error(error.what());
-        return error.fault() == line::LineFault::NumbersUsedUp ? ExitCode::OperationFailed : ExitCode::FileError;
+        return error.fault() == line::LineFault::NumbersUsedUp ? ExitCode::OperationFailed
+                                                               : ExitCode::FileError;
     }
 }
 

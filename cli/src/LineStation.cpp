@@ -17,7 +17,8 @@ using Json = nlohmann::ordered_json;
 SerialCounterError numberFault(const line::LineError& error) {
     const ExitCode exitCode =
         error.fault() == line::LineFault::NumbersUsedUp ? ExitCode::OperationFailed : ExitCode::FileError;
-    return SerialCounterError(exitCode, std::string(error.what()) + "; the station touches no board without its number");
+    return SerialCounterError(
+        exitCode, std::string(error.what()) + "; the station touches no board without its number");
 }
 
 // The line's sequence as the station's serial numbers.
@@ -34,11 +35,11 @@ class LineSerialNumbers final : public SerialNumberSource {
             throw numberFault(error);
         }
         if (!numbers.next) {
-            throw SerialCounterError(ExitCode::OperationFailed,
-                                     "the line's serial numbers are used up: " +
-                                         std::to_string(numbers.range.first) + " to " +
-                                         std::to_string(numbers.range.last) +
-                                         " have all been given; the station touches no board");
+            throw SerialCounterError(
+                ExitCode::OperationFailed,
+                "the line's serial numbers are used up: " + std::to_string(numbers.range.first) + " to " +
+                    std::to_string(numbers.range.last) +
+                    " have all been given; the station touches no board");
         }
         checkFits(static_cast<std::uint64_t>(*numbers.next), layout);
         return true;
@@ -88,7 +89,9 @@ class LineRecords final : public BoardRecords {
 
     // Rows that an earlier station left without an outcome stay so in the database, where the line's
     // report counts them as unknown; the local copy's are recorded as unknown in both.
-    std::vector<Json> unfinished() const override { return copy_ ? copy_->unfinished() : std::vector<Json>{}; }
+    std::vector<Json> unfinished() const override {
+        return copy_ ? copy_->unfinished() : std::vector<Json>{};
+    }
 
     void keep(const Json& record) override {
         if (record.value("event", "") == "started") {
@@ -145,11 +148,12 @@ class LineRecords final : public BoardRecords {
         } catch (const line::LineError& error) {
             throw srec::FileError(
                 std::string(error.what()) + "; " +
-                (copy_ ? "the outcome is kept in " + copyPath_ + ": `vondrel-cli line sync " + copyPath_ + " " +
-                             connection_->name() + "` writes it into the line's database once it is back"
-                       : std::string("the board's row stays without its outcome (give --log FILE to keep a "
-                                     "local copy from which `vondrel-cli line sync` writes what the "
-                                     "database missed)")));
+                (copy_
+                     ? "the outcome is kept in " + copyPath_ + ": `vondrel-cli line sync " + copyPath_ + " " +
+                           connection_->name() + "` writes it into the line's database once it is back"
+                     : std::string("the board's row stays without its outcome (give --log FILE to keep a "
+                                   "local copy from which `vondrel-cli line sync` writes what the "
+                                   "database missed)")));
         }
     }
 

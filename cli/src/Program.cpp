@@ -230,8 +230,9 @@ ExitCode runStation(const Options& options, Output& output, const ProgramEnviron
         }
     }
     if (settings.job.serial && options.serialFile.empty() && options.line.empty()) {
-        throw UsageError{"--serial takes its numbers from a counter file (--serial-file FILE) or from a line's "
-                         "database (--line URL): give one of them"};
+        throw UsageError{
+            "--serial takes its numbers from a counter file (--serial-file FILE) or from a line's "
+            "database (--line URL): give one of them"};
     }
     settings.serialFile = options.serialFile;
     settings.logPath = options.logPath;

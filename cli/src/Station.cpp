@@ -139,8 +139,8 @@ std::optional<Station::Fault> Station::prepare() {
     settings_.job.image = image_.get();
     if (!settings_.line.empty()) {
         try {
-            LineSources line =
-                openLine(settings_.line, settings_.job.imagePath, settings_.logPath, settings_.job.serial.has_value());
+            LineSources line = openLine(settings_.line, settings_.job.imagePath, settings_.logPath,
+                                        settings_.job.serial.has_value());
             numbers_ = std::move(line.numbers);
             records_ = std::move(line.records);
         } catch (const srec::FileError& error) {
@@ -353,10 +353,15 @@ void Station::runJob(const Arrival& arrival, std::size_t slot, std::uint64_t seq
     // The number only where it was written; the board's record of its start has the number it got.
     const std::optional<std::uint64_t> written = result.serialWritten ? start.number() : std::nullopt;
     const std::optional<std::string> digest = start.begun() ? start.digest() : imageDigest(result);
-    const nlohmann::ordered_json record =
-        StationRecord{
-            std::chrono::system_clock::now(), result.board, written, digest, host_, nameOnLine(), started_, sequence}
-            .result(result);
+    const nlohmann::ordered_json record = StationRecord{std::chrono::system_clock::now(),
+                                                        result.board,
+                                                        written,
+                                                        digest,
+                                                        host_,
+                                                        nameOnLine(),
+                                                        started_,
+                                                        sequence}
+                                              .result(result);
     if (records_ && !start.unrecorded()) {
         try {
             records_->keep(record);

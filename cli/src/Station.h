@@ -15,9 +15,9 @@
 
 #include "AttachedBoards.h"
 #include "BoardJob.h"
+#include "BoardRecords.h"
 #include "ImageRequest.h"
 #include "Output.h"
-#include "BoardRecords.h"
 #include "SerialNumberSource.h"
 #include "StationInbox.h"
 #include "platform/Clock.h"
@@ -30,12 +30,12 @@ struct StationSettings {
     ImageRequest image;
     // The write on each board: sectors, verify, force and the serial number's layout.
     JobRequest job;
-    std::string serialFile;            // with job.serial
-    std::string logPath;               // empty: no record (on a line: no local copy)
+    std::string serialFile;  // with job.serial
+    std::string logPath;     // empty: no record (on a line: no local copy)
     // The line's database, whose sequence gives the numbers and whose table keeps the records; empty:
     // the counter file and the record file.
     std::string line;
-    std::string name;  // the station's, in its records and events
+    std::string name;                  // the station's, in its records and events
     std::optional<std::size_t> count;  // nothing: until stopped
     bool includeAttached = false;
 };

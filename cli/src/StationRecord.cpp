@@ -76,7 +76,8 @@ Json unknownOutcome(const Json& started, std::chrono::system_clock::time_point n
                       (serial ? "; it gets a new number" : std::string()) + ".";
     Json record = resultJson(unknown);
     addStation(record, now, serial, started.value("image", Json(nullptr)), started.value("host", Json("")),
-               started.value("station", Json("")), started.value("station_started", Json("")), started.value("sequence", Json(nullptr)));
+               started.value("station", Json("")), started.value("station_started", Json("")),
+               started.value("sequence", Json(nullptr)));
     return record;
 }
 

@@ -121,19 +121,22 @@ void BoardTable::forgetStarted(const BoardKey& key) {
 bool BoardTable::recordOutcome(const OutcomeRow& row) {
     const StartedRow& started = row.started;
     std::vector<Parameter> parameters = keyParameters(started.key);
-    parameters.insert(parameters.end(),
-                      {started.board, optionalNumber(started.serial), started.firmware, started.imageSha256,
-                       started.startedAt, row.endedAt, row.outcome, std::to_string(row.exitCode), row.detail});
+    parameters.insert(parameters.end(), {started.board, optionalNumber(started.serial), started.firmware,
+                                         started.imageSha256, started.startedAt, row.endedAt, row.outcome,
+                                         std::to_string(row.exitCode), row.detail});
     // A row that has its outcome is left alone: the WHERE of the update makes the statement return no row.
     return connection_
-               .run("INSERT INTO vondrel.boards AS b (station, host, station_started, sequence, board, serial, "
-                    "firmware, image_sha256, started_at, ended_at, outcome, exit_code, detail) VALUES ($1, $2, "
-                    "$3::timestamptz, $4::bigint, $5, $6::bigint, $7, $8, $9::timestamptz, $10::timestamptz, "
-                    "$11, $12::integer, $13::jsonb) ON CONFLICT (station, host, station_started, sequence) DO "
-                    "UPDATE SET serial = EXCLUDED.serial, ended_at = EXCLUDED.ended_at, outcome = "
-                    "EXCLUDED.outcome, exit_code = EXCLUDED.exit_code, detail = EXCLUDED.detail WHERE "
-                    "b.outcome IS NULL RETURNING b.id",
-                    parameters)
+               .run(
+                   "INSERT INTO vondrel.boards AS b (station, host, station_started, sequence, board, "
+                   "serial, "
+                   "firmware, image_sha256, started_at, ended_at, outcome, exit_code, detail) VALUES ($1, "
+                   "$2, "
+                   "$3::timestamptz, $4::bigint, $5, $6::bigint, $7, $8, $9::timestamptz, $10::timestamptz, "
+                   "$11, $12::integer, $13::jsonb) ON CONFLICT (station, host, station_started, sequence) DO "
+                   "UPDATE SET serial = EXCLUDED.serial, ended_at = EXCLUDED.ended_at, outcome = "
+                   "EXCLUDED.outcome, exit_code = EXCLUDED.exit_code, detail = EXCLUDED.detail WHERE "
+                   "b.outcome IS NULL RETURNING b.id",
+                   parameters)
                .count() == 1;
 }
 

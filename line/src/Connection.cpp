@@ -32,9 +32,9 @@ LineError connectFailure(pg_conn* connection, const std::string& name) {
                                                       kPasswordPlaces + " (" + reason + ")");
     }
     if (PQconnectionUsedPassword(connection) != 0) {
-        return LineError(LineFault::LoginRefused, "the line's database " + name + " refused the login: " +
-                                                      reason + ". Check the user, and the password in " +
-                                                      kPasswordPlaces);
+        return LineError(LineFault::LoginRefused,
+                         "the line's database " + name + " refused the login: " + reason +
+                             ". Check the user, and the password in " + kPasswordPlaces);
     }
     return LineError(LineFault::Unreachable,
                      "cannot connect to the line's database " + name + ": " + reason +
@@ -81,15 +81,15 @@ Connection::Connection(const LineAddress& address) : name_(address.text()) {
     // answer ends the attempt after 10 s, and a connection whose peer went silent (a network gone) fails
     // within about 25 s instead of the minutes TCP would wait, so that a station never hangs on it. Given
     // after it: the program's texts are UTF-8.
-    const char* const keywords[] = {"connect_timeout",    "keepalives_idle",  "keepalives_interval",
-                                    "keepalives_count",   "tcp_user_timeout", "fallback_application_name",
-                                    "dbname",             "client_encoding",  nullptr};
-    const char* const values[] = {"10",           "10",         "5", "3", "10000", "vondrel-cli",
-                                  name_.c_str(), "UTF8",       nullptr};
+    const char* const keywords[] = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                                    "keepalives_count", "tcp_user_timeout", "fallback_application_name",
+                                    "dbname",           "client_encoding",  nullptr};
+    const char* const values[] = {"10",          "10",          "5",    "3",    "10000",
+                                  "vondrel-cli", name_.c_str(), "UTF8", nullptr};
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (connection_ == nullptr) {
-        throw LineError(LineFault::Unreachable, "cannot connect to the line's database " + name_ +
-                                                    ": out of memory");
+        throw LineError(LineFault::Unreachable,
+                        "cannot connect to the line's database " + name_ + ": out of memory");
     }
     if (PQstatus(connection_) != CONNECTION_OK) {
         const LineError failure = connectFailure(connection_, name_);

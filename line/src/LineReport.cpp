@@ -55,8 +55,12 @@ void readCounts(Connection& connection, const Parameter& since, LineReport& repo
             kSince + " GROUP BY station ORDER BY station",
         {since});
     for (int row = 0; row < rows.count(); ++row) {
-        const BoardCounts counts{rows.text(row, 0),      rows.number(row, 1), rows.number(row, 2),
-                                 rows.number(row, 3),    rows.number(row, 4), rows.number(row, 5),
+        const BoardCounts counts{rows.text(row, 0),
+                                 rows.number(row, 1),
+                                 rows.number(row, 2),
+                                 rows.number(row, 3),
+                                 rows.number(row, 4),
+                                 rows.number(row, 5),
                                  {}};
         report.stations.push_back(counts);
         report.total.done += counts.done;

@@ -75,10 +75,11 @@ LineError notALine(const Connection& connection, const Found& found) {
                              " holds no line (it has no schema vondrel): `vondrel-cli line init " +
                              connection.name() + "` sets one up");
     }
-    return LineError(LineFault::NotSetUp,
-                     "the schema vondrel in the database " + connection.name() + " is not a line's: it lacks " +
-                         (found.sequence ? "the table vondrel.boards" : "the sequence vondrel.serial_numbers") +
-                         ". Rename or drop that schema, or use another database");
+    return LineError(
+        LineFault::NotSetUp,
+        "the schema vondrel in the database " + connection.name() + " is not a line's: it lacks " +
+            (found.sequence ? "the table vondrel.boards" : "the sequence vondrel.serial_numbers") +
+            ". Rename or drop that schema, or use another database");
 }
 
 void createLine(Connection& connection, NumberRange range) {
@@ -87,9 +88,9 @@ void createLine(Connection& connection, NumberRange range) {
     // written in decimal; no text from outside goes into the statement. PostgreSQL wants MINVALUE below
     // MAXVALUE, which a line of one number would not have: the sequence starts at the first number and
     // never goes below it, so MINVALUE is one less, and the line's first number is the sequence's start.
-    connection.run("CREATE SEQUENCE vondrel.serial_numbers AS bigint MINVALUE " + std::to_string(range.first - 1) +
-                   " MAXVALUE " + std::to_string(range.last) + " START WITH " + std::to_string(range.first) +
-                   " NO CYCLE");
+    connection.run("CREATE SEQUENCE vondrel.serial_numbers AS bigint MINVALUE " +
+                   std::to_string(range.first - 1) + " MAXVALUE " + std::to_string(range.last) +
+                   " START WITH " + std::to_string(range.first) + " NO CYCLE");
     connection.run(kCreateBoards);
     connection.run("CREATE INDEX boards_started_at ON vondrel.boards (started_at)");
     for (const char* comment : kComments) {

@@ -58,7 +58,9 @@ TEST(BoardRows, TextsThatTheDatabaseCannotHoldBecomeReplacementCharacters) {
     const std::optional<line::OutcomeRow> row = line::outcomeRowOf(record);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->started.board, "1-\xEF\xBF\xBD");
-    EXPECT_EQ(Json::parse(row->detail)["message"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Json::parse(row->detail)["message"],
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(row->detail.find("\\u0000"), std::string::npos) << row->detail;
 }
 
@@ -80,16 +82,16 @@ TEST_P(UnusableRecords, GiveNoRow) {
     EXPECT_FALSE(line::outcomeRowOf(record));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BoardRows, UnusableRecords,
-    testing::Values(Unusable{"WithoutAStation", "station", nullptr}, Unusable{"WithAnEmptyStation", "station", ""},
-                    Unusable{"WithoutASequence", "sequence", nullptr},
-                    Unusable{"WithATextForASequence", "sequence", "3"},
-                    Unusable{"WithANumberBeyondABigint", "serial", 9223372036854775808u},
-                    Unusable{"WithANegativeNumber", "serial", -1},
-                    Unusable{"WithoutAnOutcome", "outcome", nullptr},
-                    Unusable{"WithoutATime", "time", nullptr}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(BoardRows, UnusableRecords,
+                         testing::Values(Unusable{"WithoutAStation", "station", nullptr},
+                                         Unusable{"WithAnEmptyStation", "station", ""},
+                                         Unusable{"WithoutASequence", "sequence", nullptr},
+                                         Unusable{"WithATextForASequence", "sequence", "3"},
+                                         Unusable{"WithANumberBeyondABigint", "serial", 9223372036854775808u},
+                                         Unusable{"WithANegativeNumber", "serial", -1},
+                                         Unusable{"WithoutAnOutcome", "outcome", nullptr},
+                                         Unusable{"WithoutATime", "time", nullptr}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A board refused before its number: its serial is null, which the row keeps.
 TEST(BoardRows, ANullNumberIsNone) {

@@ -35,7 +35,8 @@ std::string randomPassword() {
 
 void writePrivateFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path) << text;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // PostgreSQL runs as root's stand-in, the postgres user that its package makes.
@@ -45,13 +46,15 @@ const passwd* serverUser() {
     }
     const passwd* user = ::getpwnam("postgres");
     if (user == nullptr) {
-        throw std::runtime_error("PostgreSQL refuses to run as root, and there is no postgres user to run it");
+        throw std::runtime_error(
+            "PostgreSQL refuses to run as root, and there is no postgres user to run it");
     }
     return user;
 }
 
 void giveToServerUser(const std::filesystem::path& path) {
-    if (const passwd* user = serverUser(); user != nullptr && ::chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+    if (const passwd* user = serverUser();
+        user != nullptr && ::chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
         throw std::runtime_error("cannot give " + path.string() + " to the postgres user");
     }
 }
@@ -68,8 +71,9 @@ PostgresServer::PostgresServer(Settings settings) : settings_(settings), passwor
     const std::filesystem::path initialPassword = folder_ / "initial-password";
     writePrivateFile(initialPassword, password_ + "\n");
     giveToServerUser(initialPassword);
-    runServerProgram("initdb", {"-D", (folder_ / "data").string(), "-U", user_, "--auth=scram-sha-256",
-                                "--pwfile=" + initialPassword.string(), "-E", "UTF8", "--no-locale", "--no-sync"});
+    runServerProgram("initdb",
+                     {"-D", (folder_ / "data").string(), "-U", user_, "--auth=scram-sha-256",
+                      "--pwfile=" + initialPassword.string(), "-E", "UTF8", "--no-locale", "--no-sync"});
     std::filesystem::remove(initialPassword);
     passwordFile_ = folder_ / "pgpass";
     writePrivateFile(passwordFile_, "*:*:*:" + user_ + ":" + password_ + "\n");
@@ -137,7 +141,8 @@ std::filesystem::path PostgresServer::wrongPasswordFile() const {
     return path;
 }
 
-void PostgresServer::runServerProgram(const std::string& program, const std::vector<std::string>& arguments) const {
+void PostgresServer::runServerProgram(const std::string& program,
+                                      const std::vector<std::string>& arguments) const {
     std::vector<std::string> command;
     if (serverUser() != nullptr) {
         command = {VONDREL_RUNUSER, "-u", "postgres", "--"};
@@ -148,7 +153,8 @@ void PostgresServer::runServerProgram(const std::string& program, const std::vec
     cliprogram::ChildProcess child({command, {"LD_PRELOAD=", "UMOCKDEV_DIR="}, folder_.string(), {}, {}});
     const int status = child.wait();
     if (!cliprogram::exitedWith(status, 0)) {
-        throw std::runtime_error(program + " " + cliprogram::describeStatus(status) + ": " + child.errorText());
+        throw std::runtime_error(program + " " + cliprogram::describeStatus(status) + ": " +
+                                 child.errorText());
     }
 }
 

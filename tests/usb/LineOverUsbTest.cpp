@@ -79,8 +79,8 @@ class Bench {
 // The be32 serial number in a board's flash.
 std::uint64_t serialIn(EmulatedLoader& board) {
     const std::vector<std::uint8_t> bytes = board.loader().memory(kSerialAt, 4);
-    return (std::uint64_t{bytes[0]} << 24) | (std::uint64_t{bytes[1]} << 16) | (std::uint64_t{bytes[2]} << 8) |
-           bytes[3];
+    return (std::uint64_t{bytes[0]} << 24) | (std::uint64_t{bytes[1]} << 16) |
+           (std::uint64_t{bytes[2]} << 8) | bytes[3];
 }
 
 qv8dfu::sim::DeviceSpec slowToErase() {
@@ -124,9 +124,10 @@ class Line : public testing::Test {
     }
 
     // A station on the line writing the serial number as be32 at E100h.
-    ChildStart station(const std::string& name, const Bench& bench, const std::vector<std::string>& more) const {
-        std::vector<std::string> arguments{"station",  firmware, "--line", url,        "--station",
-                                           name,       "--serial", "0xE100:be32"};
+    ChildStart station(const std::string& name, const Bench& bench,
+                       const std::vector<std::string>& more) const {
+        std::vector<std::string> arguments{"station",   firmware, "--line",   url,
+                                           "--station", name,     "--serial", "0xE100:be32"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return program(arguments, &bench);
     }
@@ -355,30 +356,50 @@ TEST_P(Refusals, SayWhyAndEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Line, Refusals,
     testing::Values(
-        Refusal{"InitUnreachable", {"line", "init", "{unreachable}"}, "", 3, "cannot connect to the line's database"},
+        Refusal{"InitUnreachable",
+                {"line", "init", "{unreachable}"},
+                "",
+                3,
+                "cannot connect to the line's database"},
         Refusal{"StationUnreachable",
                 {"station", "{firmware}", "--line", "{unreachable}"},
                 "",
                 3,
                 "cannot connect to the line's database"},
         Refusal{"WrongPassword", {"line", "report", "{url}"}, "wrong", 3, "refused the login"},
-        Refusal{"NoPassword", {"line", "init", "{url}"}, "none", 3, "asks for a password, and none was found"},
+        Refusal{
+            "NoPassword", {"line", "init", "{url}"}, "none", 3, "asks for a password, and none was found"},
         Refusal{"PasswordInTheAddress",
                 {"line", "report", "host=localhost password=secret"},
                 "",
                 2,
                 "carries a password"},
-        Refusal{"FirstPastLast", {"line", "init", "{url}", "--first", "9", "--last", "8"}, "", 2, "is past --last"},
-        Refusal{"NoLineThere", {"station", "{firmware}", "--line", "dbname=postgres host=/nowhere"}, "", 3,
-                "cannot connect"},
-        Refusal{"CounterAndLine",
-                {"station", "{firmware}", "--line", "{url}", "--serial", "0xE100:be32", "--serial-file", "n.txt"},
+        Refusal{"FirstPastLast",
+                {"line", "init", "{url}", "--first", "9", "--last", "8"},
                 "",
                 2,
-                "excludes"},
-        Refusal{"SerialWithoutSource", {"station", "{firmware}", "--serial", "0xE100:be32"}, "", 2,
+                "is past --last"},
+        Refusal{"NoLineThere",
+                {"station", "{firmware}", "--line", "dbname=postgres host=/nowhere"},
+                "",
+                3,
+                "cannot connect"},
+        Refusal{
+            "CounterAndLine",
+            {"station", "{firmware}", "--line", "{url}", "--serial", "0xE100:be32", "--serial-file", "n.txt"},
+            "",
+            2,
+            "excludes"},
+        Refusal{"SerialWithoutSource",
+                {"station", "{firmware}", "--serial", "0xE100:be32"},
+                "",
+                2,
                 "--serial takes its numbers from a counter file"},
-        Refusal{"ABadTime", {"line", "report", "{url}", "--since", "soon"}, "", 2, "is no time that the database reads"}),
+        Refusal{"ABadTime",
+                {"line", "report", "{url}", "--since", "soon"},
+                "",
+                2,
+                "is no time that the database reads"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace cli {
 // three to it).
 enum class ExitCode {
     Done = 0,
-    OperationFailed = 1,   // a request, an erase, programming or a read failed on a board
-    Usage = 2,             // the command line is wrong
-    FileError = 3,         // a file cannot be opened, read, parsed, created or written; the line's database is away
+    OperationFailed = 1,  // a request, an erase, programming or a read failed on a board
+    Usage = 2,            // the command line is wrong
+    FileError = 3,  // a file cannot be opened, read, parsed, created or written; the line's database is away
     BoardUnavailable = 4,  // no board, a selection that matches none or several, access denied, busy
     VerifyMismatch = 5,    // the flash differs from the file
 };

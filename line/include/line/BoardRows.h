@@ -22,11 +22,11 @@ struct BoardKey {
 // A board's row as it is inserted before the board is touched.
 struct StartedRow {
     BoardKey key;
-    std::string board;                        // its USB port path
-    std::optional<std::int64_t> serial;       // the number it is given
-    std::string firmware;                     // the file's name, as the station was given it
-    std::optional<std::string> imageSha256;   // nothing when its sectors are not known
-    std::string startedAt;                    // UTC, ISO 8601
+    std::string board;                       // its USB port path
+    std::optional<std::int64_t> serial;      // the number it is given
+    std::string firmware;                    // the file's name, as the station was given it
+    std::optional<std::string> imageSha256;  // nothing when its sectors are not known
+    std::string startedAt;                   // UTC, ISO 8601
 };
 
 // A board's outcome, and what its row holds when it has none yet (a board refused before its start).

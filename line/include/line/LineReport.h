@@ -33,13 +33,13 @@ struct BoardFailure {
     std::string host;
     std::string board;
     std::optional<std::int64_t> serial;
-    std::string outcome;  // "unknown" for a board that has none
+    std::string outcome;    // "unknown" for a board that has none
     std::string startedAt;  // UTC, ISO 8601
     std::string cause;
 };
 
 struct LineReport {
-    std::optional<std::string> since;  // the first moment counted, UTC, ISO 8601; nothing: all boards
+    std::optional<std::string> since;   // the first moment counted, UTC, ISO 8601; nothing: all boards
     std::vector<BoardCounts> stations;  // by name
     BoardCounts total;
     std::vector<BoardFailure> failures;  // in the order they started
