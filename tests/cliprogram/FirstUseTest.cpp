@@ -154,8 +154,8 @@ const AdviceCase kAdviceCases[] = {
      [](const FirstUse&) {
          return std::vector<std::string>{"--simulator", "default"};
      },
-     2, "no command given; the commands are list, info, read, write, verify, erase, doctor and station",
-     "station (", " shows the attached boards)"},
+     2, "no command given; the commands are list, info, read, write, verify, erase, doctor, station and line",
+     "line (", " shows the attached boards)"},
     {"ReadWithTwoBoards",
      [](const FirstUse& t) {
          return std::vector<std::string>{"--simulator", t.twoBoards(), "read", "-o", "x.s19"};
