@@ -99,15 +99,21 @@ void BM_StationEightBoardsAtOnceAgainstOne(benchmark::State& state) {
 }
 BENCHMARK(BM_StationEightBoardsAtOnceAgainstOne)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-// Eight boards on a line whose database is a local server that flushes its commits, as a line's does,
-// against eight boards with a counter file: what a board's two database steps add.
-void BM_StationEightBoardsOnALineAgainstACounterFile(benchmark::State& state) {
-    linetest::PostgresServer server(linetest::PostgresServer::Settings{true});
+// A new line in a new database of the server: its address.
+std::string initialisedLine(linetest::PostgresServer& server) {
     const std::string line = server.address(server.createDatabase());
     const clitest::CliRun init = clitest::runCli({"line", "init", line});
     if (init.exitCode != 0) {
         throw std::runtime_error("line init failed: " + init.err);
     }
+    return line;
+}
+
+// Eight boards on a line whose database is a local server that flushes its commits, as a line's does,
+// against eight boards with a counter file: what a board's two database steps add.
+void BM_StationEightBoardsOnALineAgainstACounterFile(benchmark::State& state) {
+    linetest::PostgresServer server(linetest::PostgresServer::Settings{true});
+    const std::string line = initialisedLine(server);
     for (auto _ : state) {
         const Seconds counter = plugInAndFinish(8);
         const Seconds onLine = plugInAndFinish(8, line);
@@ -129,12 +135,13 @@ bool deviceWasAsked(const SimulatedBus& bus) {
 
 // Boards plugged in one after another into a waiting station: from each plug-in to its first DFU
 // request (the station lists the devices, takes a serial number, opens the board and asks its status).
-// The simulated bus tells of a plug-in at once: here the hot-plug notice costs nothing.
-void BM_StationArrivalToFirstRequest(benchmark::State& state) {
+// The simulated bus tells of a plug-in at once: here the hot-plug notice costs nothing. The number comes
+// from a counter file, or from the line's database that `line` names.
+void arrivalToFirstRequest(benchmark::State& state, const std::string& line) {
     constexpr int kArrivals = 10;
     SimulatedBus& bus = SimulatedBus::activate();
     const std::string firmware = firmwareFile(bus);
-    auto station = startStation(firmware, kArrivals);
+    auto station = startStation(firmware, kArrivals, line);
     std::vector<double> delaysMs;
     for (auto _ : state) {
         for (int i = 0; i < kArrivals; ++i) {
@@ -164,7 +171,20 @@ void BM_StationArrivalToFirstRequest(benchmark::State& state) {
     state.counters["median_ms"] = delaysMs[delaysMs.size() / 2];
     state.counters["max_ms"] = delaysMs.back();
 }
+void BM_StationArrivalToFirstRequest(benchmark::State& state) {
+    arrivalToFirstRequest(state, {});
+}
 BENCHMARK(BM_StationArrivalToFirstRequest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same on a line, whose board takes its number from the database and inserts its row first.
+void BM_StationArrivalToFirstRequestOnALine(benchmark::State& state) {
+    linetest::PostgresServer server(linetest::PostgresServer::Settings{true});
+    arrivalToFirstRequest(state, initialisedLine(server));
+}
+BENCHMARK(BM_StationArrivalToFirstRequestOnALine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace
 
