@@ -162,7 +162,9 @@ void StationLog::keep(const Json& record) {
         cannotWrite(path_, error);
     }
     // A record cut off by a crash, or by an append whose cutting back failed, ends without a line end.
-    const std::string text = (endsWithLine(length) ? "" : "\n") + recordLine(record) + "\n";
+    std::string text = endsWithLine(length) ? "" : "\n";
+    text += recordLine(record);
+    text += '\n';
     if (const std::error_code failed = file_.append(text)) {
         if (file_.regular()) {
             // Should this fail too, the next record still starts on a line of its own.

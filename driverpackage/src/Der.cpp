@@ -71,7 +71,12 @@ Bytes sequence(const std::vector<Bytes>& items) {
 }
 
 Bytes setOf(std::vector<Bytes> items) {
-    std::ranges::sort(items);
+    // A SET OF lists its members in the order of their encodings, compared byte by byte. Spelled out with
+    // mismatch: GCC 12 at -O3 takes the memcmp inside the default comparison for an unbounded read.
+    std::ranges::sort(items, [](const Bytes& a, const Bytes& b) {
+        const auto [inA, inB] = std::ranges::mismatch(a, b);
+        return inB != b.end() && (inA == a.end() || *inA < *inB);
+    });
     return tagged(kSet, concatenated(items));
 }
 
