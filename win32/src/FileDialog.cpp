@@ -16,15 +16,15 @@ namespace {
 // Room for the longest path the system's wide-character calls take.
 constexpr std::size_t kFileNameCapacity = 32768;
 
-// The current folder by its full name. The system replaces an initial folder that equals the one this
-// program gave its first dialog ever (as "." always would) by the folder it remembers from the last
-// dialog; a full name differs whenever the program runs in another folder than on that first day.
 // The filter's description and pattern, each ended by a NUL; the string's own NUL ends the list.
 std::wstring filter() {
     return wideFromLatin1(form::kFileFilterDescription) + L'\0' + wideFromLatin1(form::kFileFilterPattern) +
            L'\0';
 }
 
+// The current folder by its full name. The system replaces an initial folder that equals the one this
+// program gave its first dialog ever (as "." always would) by the folder it remembers from the last
+// dialog; a full name differs whenever the program runs in another folder than on that first day.
 std::wstring currentFolder() {
     std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
     folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
