@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "CaptionSpace.h"
+#include "DesignText.h"
+#include "form/FormDesign.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
 #include "ui/TFrmMain.h"
@@ -36,13 +38,13 @@ class CaptionFitTest : public QObject {
     void theExpectedFontIsInUse() {
         const bool classicHidden = qgetenv("CLASSIC_FONT_HIDDEN") == "1";
         const QString family = QFontInfo(QApplication::font()).family();
+        const QString classic = designText(form::kFont.family);
         if (classicHidden) {
-            QVERIFY2(!family.startsWith(QStringLiteral("MS Sans Serif")),
-                     "the font configuration should hide the classic font");
+            QVERIFY2(!family.startsWith(classic), "the font configuration should hide the classic font");
         } else if (window->devicePixelRatio() == 1.0) {
-            QCOMPARE(family, QStringLiteral("MS Sans Serif"));
+            QCOMPARE(family, classic);
         } else {
-            QCOMPARE(family, QStringLiteral("MS Sans Serif Outline"));
+            QCOMPARE(family, classic + QStringLiteral(" Outline"));
         }
         // Legible: a fallback may be smaller than the design's 11 pixels, but not tiny.
         QVERIFY2(QApplication::font().pixelSize() >= 9,

@@ -13,8 +13,10 @@
 #include <QSet>
 #include <QTest>
 
+#include "DesignText.h"
 #include "PixelFont.h"
 #include "TrueTypeFont.h"
+#include "form/FormDesign.h"
 #include "ui/ClassicLook.h"
 
 namespace {
@@ -165,7 +167,7 @@ class TrueTypeFontTest : public QObject {
     // The copy of the classic bitmap font, as the window uses it on a denser screen.
     void classicFontCopyDrawsAsTheBitmapFont() {
         const QFont bitmap = QApplication::font();
-        if (QFontInfo(bitmap).family() != QStringLiteral("MS Sans Serif")) {
+        if (QFontInfo(bitmap).family() != designText(form::kFont.family)) {
             QSKIP("The classic font is not installed.");
         }
         const ui::PixelFont classic = ui::capturePixelFont(bitmap);

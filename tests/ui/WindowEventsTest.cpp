@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "CallLogQueries.h"
+#include "DesignText.h"
 #include "SimulatedBoardsFixture.h"
+#include "form/FormDesign.h"
 #include "platform/DeviceNotifications.h"
 #include "platform/WindowMessages.h"
 #include "qv8dfu/sim/SimulatedBus.h"
@@ -253,22 +255,24 @@ class WindowEventsTest : public SimulatedBoardsFixture {
             return int{QMessageBox::Ok};
         });
         QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
-        QCOMPARE(shown, (QStringList{"OpnDlgWrite", "Vondrel: Cannot open file " + missing}));
+        QCOMPARE(shown, (QStringList{designText(form::kOpnDlgWrite.name),
+                                     designText(form::kProgramName) + ": Cannot open file " + missing}));
         // The device was closed on the way out, and the window still answers its buttons.
         QCOMPARE(countCalls(bus->callLog(), ApiFunction::Open),
                  countCalls(bus->callLog(), ApiFunction::Close));
         shown.clear();
         QTest::mouseClick(window->BtnWrite, Qt::LeftButton);
-        QCOMPARE(shown.value(0), QStringLiteral("OpnDlgWrite"));
+        QCOMPARE(shown.value(0), designText(form::kOpnDlgWrite.name));
     }
 
     void errorBoxesNameANonAsciiFileAsWritten_data() {
         QTest::addColumn<qint64>("fileSize");
         QTest::addColumn<QString>("shown");
         // The reader's fault, in its own error box.
-        QTest::newRow("larger than 1 MiB") << qint64{1024 * 1024 + 1} << "Error: The file %1 is larger than";
+        QTest::newRow("larger than 1 MiB")
+            << qint64{1024 * 1024 + 1} << designText(form::kErrorBoxCaption) + ": The file %1 is larger than";
         // The file error that no handler catches, in the top-level error box.
-        QTest::newRow("missing") << qint64{-1} << "Vondrel: Cannot open file %1";
+        QTest::newRow("missing") << qint64{-1} << designText(form::kProgramName) + ": Cannot open file %1";
     }
 
     void errorBoxesNameANonAsciiFileAsWritten() {

@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QWindow>
 #include <memory>
+#include <string_view>
 
+#include "DesignText.h"
+#include "form/FormDesign.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
 #include "ui/TFrmMain.h"
@@ -33,6 +36,68 @@ class WindowLayoutTest : public QObject {
         }
         if (const auto* label = qobject_cast<const QLabel*>(control)) {
             return label->text();
+        }
+        return {};
+    }
+
+    static QSize clientSize() { return {form::kWindow.rect.width, form::kWindow.rect.height}; }
+
+    // The window's member that holds each control.
+    struct Member {
+        form::ControlId id;
+        QWidget* widget;
+    };
+
+    QList<Member> members() const {
+        using form::ControlId;
+        ui::TFrmMain& w = *window;
+        return {{ControlId::GrpBxDFUDevices, w.GrpBxDFUDevices},
+                {ControlId::LstBxDFUDevices, w.LstBxDFUDevices},
+                {ControlId::GrpBxDeviceInfos, w.GrpBxDeviceInfos},
+                {ControlId::LblProduct, w.LblProduct},
+                {ControlId::LblVersion, w.LblVersion},
+                {ControlId::StcTxtProd, w.StcTxtProd},
+                {ControlId::StcTxtVers, w.StcTxtVers},
+                {ControlId::GrpBxFlashMemory, w.GrpBxFlashMemory},
+                {ControlId::BtnWrite, w.BtnWrite},
+                {ControlId::BtnRead, w.BtnRead},
+                {ControlId::ChckBxSector1, w.ChckBxSector1},
+                {ControlId::ChckBxSector2, w.ChckBxSector2},
+                {ControlId::PrgrsBrStatus, w.PrgrsBrStatus},
+                {ControlId::GrpBxMessages, w.GrpBxMessages},
+                {ControlId::LblMessage1, w.LblMessage1},
+                {ControlId::LblMessage2, w.LblMessage2},
+                {ControlId::LblFlash, w.LblFlash},
+                {ControlId::StcTxtSize, w.StcTxtSize}};
+    }
+
+    QWidget* memberOf(form::ControlId id) const {
+        for (const Member& member : members()) {
+            if (member.id == id) {
+                return member.widget;
+            }
+        }
+        return nullptr;
+    }
+
+    static QString qtClassOf(form::Kind kind) {
+        switch (kind) {
+            case form::Kind::GroupBox:
+                return QStringLiteral("QGroupBox");
+            case form::Kind::ListBox:
+                // A list widget that also tells a click on the selected row from a row made current by
+                // focus.
+                return QStringLiteral("ui::DeviceListBox");
+            case form::Kind::Label:
+            case form::Kind::StaticText:
+            case form::Kind::MessageLine:
+                return QStringLiteral("QLabel");
+            case form::Kind::Button:
+                return QStringLiteral("QPushButton");
+            case form::Kind::CheckBox:
+                return QStringLiteral("QCheckBox");
+            case form::Kind::ProgressBar:
+                return QStringLiteral("QProgressBar");
         }
         return {};
     }
@@ -58,37 +123,17 @@ class WindowLayoutTest : public QObject {
         QTest::addColumn<bool>("takesFocus");
         QTest::addColumn<bool>("enabled");
 
-        const auto row = [](const char* name, QWidget* control, const char* kind, const char* parent,
-                            const char* text, QRect geometry, bool takesFocus, bool enabled = true) {
-            QTest::newRow(name) << control << kind << parent << text << geometry << takesFocus << enabled;
-        };
-        ui::TFrmMain& w = *window;
-        row("GrpBxDFUDevices", w.GrpBxDFUDevices, "QGroupBox", "FrmMain", "DFU Devices (PID=DF11h)",
-            {8, 8, 209, 113}, false);
-        // A list widget that also tells a click on the selected row from a row made current by focus.
-        row("LstBxDFUDevices", w.LstBxDFUDevices, "ui::DeviceListBox", "GrpBxDFUDevices", "",
-            {16, 24, 177, 73}, true);
-        row("GrpBxDeviceInfos", w.GrpBxDeviceInfos, "QGroupBox", "FrmMain", "Device Informations",
-            {224, 8, 257, 113}, false);
-        row("LblProduct", w.LblProduct, "QLabel", "GrpBxDeviceInfos", "Product :", {16, 32, 43, 13}, false);
-        row("LblVersion", w.LblVersion, "QLabel", "GrpBxDeviceInfos", "Version :", {17, 56, 41, 13}, false);
-        row("LblFlash", w.LblFlash, "QLabel", "GrpBxDeviceInfos", "Flash :", {25, 80, 31, 13}, false);
-        row("StcTxtProd", w.StcTxtProd, "QLabel", "GrpBxDeviceInfos", "", {64, 32, 177, 17}, false);
-        row("StcTxtVers", w.StcTxtVers, "QLabel", "GrpBxDeviceInfos", "", {64, 56, 105, 17}, false);
-        row("StcTxtSize", w.StcTxtSize, "QLabel", "GrpBxDeviceInfos", "", {64, 80, 41, 17}, false);
-        row("GrpBxFlashMemory", w.GrpBxFlashMemory, "QGroupBox", "FrmMain", "Flash Memory", {8, 128, 209, 97},
-            false);
-        row("BtnRead", w.BtnRead, "QPushButton", "GrpBxFlashMemory", "Read", {24, 24, 75, 25}, true);
-        row("BtnWrite", w.BtnWrite, "QPushButton", "GrpBxFlashMemory", "Write", {24, 56, 75, 25}, true);
-        row("ChckBxSector1", w.ChckBxSector1, "QCheckBox", "GrpBxFlashMemory", "Sector 1", {128, 32, 73, 17},
-            true, false);
-        row("ChckBxSector2", w.ChckBxSector2, "QCheckBox", "GrpBxFlashMemory", "Sector 2", {128, 56, 73, 17},
-            true, false);
-        row("PrgrsBrStatus", w.PrgrsBrStatus, "QProgressBar", "FrmMain", "", {8, 232, 473, 17}, false);
-        row("GrpBxMessages", w.GrpBxMessages, "QGroupBox", "FrmMain", "Messages", {224, 128, 257, 97}, false);
-        row("LblMessage1", w.LblMessage1, "QLabel", "GrpBxMessages", "No device connected.",
-            {10, 37, 239, 13}, false);
-        row("LblMessage2", w.LblMessage2, "QLabel", "GrpBxMessages", "", {10, 53, 239, 13}, false);
+        QCOMPARE(members().size(), qsizetype{form::kControls.size()});
+        for (const form::ControlDesign& design : form::kControls) {
+            const std::string_view parent =
+                design.parent ? form::control(*design.parent).name : form::kWindow.name;
+            const form::Rect& rect = design.rect;
+            // The check boxes start disabled.
+            QTest::newRow(designText(design.name).toLatin1().constData())
+                << memberOf(design.id) << qtClassOf(design.kind) << designText(parent)
+                << designText(design.caption) << QRect(rect.left, rect.top, rect.width, rect.height)
+                << form::takesFocus(design.kind) << (design.kind != form::Kind::CheckBox);
+        }
     }
 
     void controls() {
@@ -100,6 +145,7 @@ class WindowLayoutTest : public QObject {
         QFETCH(bool, takesFocus);
         QFETCH(bool, enabled);
 
+        QVERIFY(control != nullptr);
         QCOMPARE(control->objectName(), QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(window->findChild<QWidget*>(control->objectName()), control);
         QCOMPARE(control->metaObject()->className(), kind);
@@ -120,11 +166,10 @@ class WindowLayoutTest : public QObject {
                 named.insert(child->objectName());
             }
         }
-        const QSet<QString> published{
-            "GrpBxDFUDevices", "LstBxDFUDevices", "GrpBxDeviceInfos", "LblProduct", "LblVersion",
-            "StcTxtProd",      "StcTxtVers",      "GrpBxFlashMemory", "BtnWrite",   "BtnRead",
-            "ChckBxSector1",   "ChckBxSector2",   "PrgrsBrStatus",    "SvDlgRead",  "GrpBxMessages",
-            "LblMessage1",     "LblMessage2",     "OpnDlgWrite",      "LblFlash",   "StcTxtSize"};
+        QSet<QString> published{designText(form::kSvDlgRead.name), designText(form::kOpnDlgWrite.name)};
+        for (const form::ControlDesign& design : form::kControls) {
+            published.insert(designText(design.name));
+        }
         QCOMPARE(named, published);
     }
 
@@ -176,11 +221,12 @@ class WindowLayoutTest : public QObject {
     }
 
     void windowFrame() {
-        QCOMPARE(window->windowTitle(), QStringLiteral("Vondrel V0.0"));
-        QCOMPARE(window->size(), QSize(489, 252));
-        QCOMPARE(window->minimumSize(), QSize(489, 252));
-        QCOMPARE(window->maximumSize(), QSize(489, 252));
-        QCOMPARE(window->pos(), QPoint(358, 32));
+        QCOMPARE(window->objectName(), designText(form::kWindow.name));
+        QCOMPARE(window->windowTitle(), designText(form::kWindow.caption));
+        QCOMPARE(window->size(), clientSize());
+        QCOMPARE(window->minimumSize(), clientSize());
+        QCOMPARE(window->maximumSize(), clientSize());
+        QCOMPARE(window->pos(), QPoint(form::kWindow.rect.left, form::kWindow.rect.top));
         const Qt::WindowFlags flags = window->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -193,9 +239,9 @@ class WindowLayoutTest : public QObject {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->resize(800, 600);
-        QCOMPARE(window->size(), QSize(489, 252));
-        QCOMPARE(window->QWidget::windowHandle()->minimumSize(), QSize(489, 252));
-        QCOMPARE(window->QWidget::windowHandle()->maximumSize(), QSize(489, 252));
+        QCOMPARE(window->size(), clientSize());
+        QCOMPARE(window->QWidget::windowHandle()->minimumSize(), clientSize());
+        QCOMPARE(window->QWidget::windowHandle()->maximumSize(), clientSize());
     }
 
     void tabOrder() {
@@ -208,8 +254,12 @@ class WindowLayoutTest : public QObject {
                 order.append(widget);
             }
         }
-        const QList<QWidget*> expected{window->LstBxDFUDevices, window->BtnWrite, window->BtnRead,
-                                       window->ChckBxSector1, window->ChckBxSector2};
+        QList<QWidget*> expected;
+        for (const form::ControlDesign& design : form::kControls) {
+            if (form::takesFocus(design.kind)) {
+                expected.append(memberOf(design.id));
+            }
+        }
         QCOMPARE(order, expected);
     }
 

@@ -20,7 +20,9 @@
 #include <functional>
 #include <memory>
 
+#include "DesignText.h"
 #include "ModalAnswer.h"
+#include "form/FormDesign.h"
 #include "platform/WindowMessages.h"
 #include "qv8dfu/sim/SimulatedBus.h"
 #include "ui/ClassicLook.h"
@@ -289,10 +291,12 @@ class WindowPortTest : public QObject {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("acceptMode");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("save") << "SvDlgRead"
-                              << "Save Flash Memory Content" << int{QFileDialog::AcceptSave} << "Read.s19";
-        QTest::newRow("open") << "OpnDlgWrite"
-                              << "Write Flash Memory" << int{QFileDialog::AcceptOpen} << "Write.s19";
+        const auto row = [](const char* purpose, const form::FileDialogDesign& design, int acceptMode) {
+            QTest::newRow(purpose) << designText(design.name) << designText(design.title) << acceptMode
+                                   << designText(design.fileName);
+        };
+        row("save", form::kSvDlgRead, int{QFileDialog::AcceptSave});
+        row("open", form::kOpnDlgWrite, int{QFileDialog::AcceptOpen});
     }
 
     void fileDialogSettings() {
@@ -306,8 +310,8 @@ class WindowPortTest : public QObject {
         QCOMPARE(int{fileDialog->acceptMode()}, acceptMode);
         // Any name may be chosen, also one of a file that does not exist.
         QCOMPARE(fileDialog->fileMode(), QFileDialog::AnyFile);
-        QCOMPARE(fileDialog->defaultSuffix(), QStringLiteral("s19"));
-        QCOMPARE(fileDialog->nameFilters(), QStringList{"Motorola Files (*.s19)"});
+        QCOMPARE(fileDialog->defaultSuffix(), designText(form::kDefaultExtension));
+        QCOMPARE(fileDialog->nameFilters(), QStringList{designText(form::kFileFilterDescription)});
         QVERIFY(fileDialog->testOption(QFileDialog::DontUseNativeDialog));
         QVERIFY(fileDialog->testOption(QFileDialog::DontConfirmOverwrite));
         QCOMPARE(fileDialog->directory().absolutePath(), QDir::currentPath());
@@ -332,8 +336,9 @@ class WindowPortTest : public QObject {
         QCOMPARE(window->runSaveDialog(), std::optional<std::string>(expected.toStdString()));
         QCOMPARE(window->runOpenDialog(), std::optional<std::string>(expected.toStdString()));
         QCOMPARE(shown, (QList<QDialog*>{window->SvDlgRead, window->SvDlgRead, window->OpnDlgWrite}));
-        QCOMPARE(proposed, (QStringList{QDir::current().filePath("Read.s19"), chosen + QStringLiteral(".s19"),
-                                        QDir::current().filePath("Write.s19")}));
+        QCOMPARE(proposed, (QStringList{QDir::current().filePath(designText(form::kSvDlgRead.fileName)),
+                                        chosen + QStringLiteral(".s19"),
+                                        QDir::current().filePath(designText(form::kOpnDlgWrite.fileName))}));
     }
 
     void cancelledDialogGivesNothing() {
@@ -427,7 +432,7 @@ class WindowPortTest : public QObject {
         // The message names a file as the file dialogs returned its name.
         const QString name = QString::fromUtf8("Gr\u00F6\u00DFe \u00A7.s19");
         window->showErrorBox("Unexpected end of file in " + QFile::encodeName(name).toStdString() + ".");
-        QCOMPARE(title, QStringLiteral("Error"));
+        QCOMPARE(title, designText(form::kErrorBoxCaption));
         QCOMPARE(text, "Unexpected end of file in " + name + ".");
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::Ok);
@@ -439,7 +444,7 @@ class WindowPortTest : public QObject {
         ModalAnswer answer([&](QWidget& modal) {
             auto* box = qobject_cast<QMessageBox*>(&modal);
             QVERIFY(box != nullptr);
-            QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+            QCOMPARE(box->windowTitle(), designText(form::kErrorBoxCaption));
             text = box->text();
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });

@@ -29,7 +29,7 @@ HWND findControl(HWND window, win32::ControlId id) {
     struct Search {
         int id;
         HWND found;
-    } search{static_cast<int>(id), nullptr};
+    } search{win32::controlIdentifier(id), nullptr};
     EnumChildWindows(
         window,
         [](HWND child, LPARAM state) -> BOOL {

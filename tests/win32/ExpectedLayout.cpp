@@ -11,65 +11,75 @@
 namespace win32test {
 namespace {
 
-using win32::ControlId;
-
 bool sameClass(const std::wstring& actual, const wchar_t* expected) {
     return CompareStringOrdinal(actual.c_str(), -1, expected, -1, TRUE) == CSTR_EQUAL;
 }
 
+// How the system shows a kind of control as it opens with no board: its window class, tab stop and
+// state, and the bits of the style that give its kind, with their value.
+struct SystemControl {
+    const wchar_t* className;
+    bool tabStop;
+    bool enabled;
+    LONG typeMask;
+    LONG type;
+};
+
+SystemControl systemControlOf(form::Kind kind) {
+    switch (kind) {
+        case form::Kind::GroupBox:
+            return {L"Button", false, true, BS_TYPEMASK, BS_GROUPBOX};
+        case form::Kind::ListBox:
+            return {L"ListBox", true, true, LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL, 0};
+        case form::Kind::Label:
+            return {L"Static", false, true, SS_TYPEMASK, SS_LEFT};
+        case form::Kind::StaticText:
+            return {L"Static", false, true, SS_SUNKEN, SS_SUNKEN};
+        case form::Kind::Button:
+            return {L"Button", true, true, BS_TYPEMASK, BS_PUSHBUTTON};
+        case form::Kind::CheckBox:
+            return {L"Button", true, false, BS_TYPEMASK, BS_AUTOCHECKBOX};
+        case form::Kind::ProgressBar:
+            return {PROGRESS_CLASSW, false, true, PBS_SMOOTH | PBS_VERTICAL | PBS_MARQUEE, PBS_SMOOTH};
+        case form::Kind::MessageLine:
+            // Drawn by the window itself.
+            return {L"Static", false, true, 0, 0};
+    }
+    return {};
+}
+
 }  // namespace
 
+std::wstring designText(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
 const std::vector<DesignedControl>& designedControls() {
-    static const std::vector<DesignedControl> controls{
-        {"GrpBxDFUDevices", ControlId::GrpBxDFUDevices, L"Button", std::nullopt, L"DFU Devices (PID=DF11h)",
-         8, 8, 209, 113, false, true, BS_TYPEMASK, BS_GROUPBOX},
-        {"LstBxDFUDevices", ControlId::LstBxDFUDevices, L"ListBox", ControlId::GrpBxDFUDevices, L"", 16, 24,
-         177, 73, true, true, LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL, 0},
-        {"GrpBxDeviceInfos", ControlId::GrpBxDeviceInfos, L"Button", std::nullopt, L"Device Informations",
-         224, 8, 257, 113, false, true, BS_TYPEMASK, BS_GROUPBOX},
-        {"LblProduct", ControlId::LblProduct, L"Static", ControlId::GrpBxDeviceInfos, L"Product :", 16, 32,
-         43, 13, false, true, SS_TYPEMASK, SS_LEFT},
-        {"LblVersion", ControlId::LblVersion, L"Static", ControlId::GrpBxDeviceInfos, L"Version :", 17, 56,
-         41, 13, false, true, SS_TYPEMASK, SS_LEFT},
-        {"LblFlash", ControlId::LblFlash, L"Static", ControlId::GrpBxDeviceInfos, L"Flash :", 25, 80, 31, 13,
-         false, true, SS_TYPEMASK, SS_LEFT},
-        {"StcTxtProd", ControlId::StcTxtProd, L"Static", ControlId::GrpBxDeviceInfos, L"", 64, 32, 177, 17,
-         false, true, SS_SUNKEN, SS_SUNKEN},
-        {"StcTxtVers", ControlId::StcTxtVers, L"Static", ControlId::GrpBxDeviceInfos, L"", 64, 56, 105, 17,
-         false, true, SS_SUNKEN, SS_SUNKEN},
-        {"StcTxtSize", ControlId::StcTxtSize, L"Static", ControlId::GrpBxDeviceInfos, L"", 64, 80, 41, 17,
-         false, true, SS_SUNKEN, SS_SUNKEN},
-        {"GrpBxFlashMemory", ControlId::GrpBxFlashMemory, L"Button", std::nullopt, L"Flash Memory", 8, 128,
-         209, 97, false, true, BS_TYPEMASK, BS_GROUPBOX},
-        {"BtnRead", ControlId::BtnRead, L"Button", ControlId::GrpBxFlashMemory, L"Read", 24, 24, 75, 25, true,
-         true, BS_TYPEMASK, BS_PUSHBUTTON},
-        {"BtnWrite", ControlId::BtnWrite, L"Button", ControlId::GrpBxFlashMemory, L"Write", 24, 56, 75, 25,
-         true, true, BS_TYPEMASK, BS_PUSHBUTTON},
-        {"ChckBxSector1", ControlId::ChckBxSector1, L"Button", ControlId::GrpBxFlashMemory, L"Sector 1", 128,
-         32, 73, 17, true, false, BS_TYPEMASK, BS_AUTOCHECKBOX},
-        {"ChckBxSector2", ControlId::ChckBxSector2, L"Button", ControlId::GrpBxFlashMemory, L"Sector 2", 128,
-         56, 73, 17, true, false, BS_TYPEMASK, BS_AUTOCHECKBOX},
-        {"PrgrsBrStatus", ControlId::PrgrsBrStatus, PROGRESS_CLASSW, std::nullopt, L"", 8, 232, 473, 17,
-         false, true, PBS_SMOOTH | PBS_VERTICAL | PBS_MARQUEE, PBS_SMOOTH},
-        {"GrpBxMessages", ControlId::GrpBxMessages, L"Button", std::nullopt, L"Messages", 224, 128, 257, 97,
-         false, true, BS_TYPEMASK, BS_GROUPBOX},
-        {"LblMessage1", ControlId::LblMessage1, L"Static", ControlId::GrpBxMessages, L"No device connected.",
-         10, 37, 239, 13, false, true, 0, 0},
-        {"LblMessage2", ControlId::LblMessage2, L"Static", ControlId::GrpBxMessages, L"", 10, 53, 239, 13,
-         false, true, 0, 0},
-    };
+    static const std::vector<DesignedControl> controls = [] {
+        std::vector<DesignedControl> designed;
+        for (const form::ControlDesign& design : form::kControls) {
+            const SystemControl shown = systemControlOf(design.kind);
+            designed.push_back({std::string(design.name), design.id, shown.className, design.parent,
+                                designText(design.caption), design.rect.left, design.rect.top,
+                                design.rect.width, design.rect.height, shown.tabStop, shown.enabled,
+                                shown.typeMask, shown.type});
+        }
+        return designed;
+    }();
     return controls;
 }
 
 void expectDesignedWindow(HWND window, int dotsPerInch) {
-    const auto scaled = [dotsPerInch](int pixels) { return MulDiv(pixels, dotsPerInch, 96); };
+    const auto scaled = [dotsPerInch](int pixels) {
+        return MulDiv(pixels, dotsPerInch, form::kDesignDotsPerInch);
+    };
     RECT frame{};
     GetWindowRect(window, &frame);
-    EXPECT_EQ(frame.left, scaled(358));
-    EXPECT_EQ(frame.top, scaled(32));
+    EXPECT_EQ(frame.left, scaled(form::kWindow.rect.left));
+    EXPECT_EQ(frame.top, scaled(form::kWindow.rect.top));
     const RECT client = clientRectOnScreen(window);
-    EXPECT_EQ(client.right - client.left, scaled(489));
-    EXPECT_EQ(client.bottom - client.top, scaled(252));
+    EXPECT_EQ(client.right - client.left, scaled(form::kWindow.rect.width));
+    EXPECT_EQ(client.bottom - client.top, scaled(form::kWindow.rect.height));
     for (const DesignedControl& c : designedControls()) {
         SCOPED_TRACE(c.name);
         const HWND shown = findControl(window, c.id);

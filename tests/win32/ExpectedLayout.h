@@ -2,8 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "form/FormDesign.h"
 #include "win32/ControlId.h"
 
 // After the project's headers: windows.h defines PostMessage and SendMessage as macros.
@@ -13,13 +16,16 @@
 
 namespace win32test {
 
+// A text of the window's design (ASCII), as the system shows it.
+std::wstring designText(std::string_view text);
+
 // A control of the main window as it is designed, at 96 dots per inch, and as it opens with no board.
 struct DesignedControl {
-    const char* name;
+    std::string name;
     win32::ControlId id;
     const wchar_t* className;
     std::optional<win32::ControlId> parent;  // nothing: the window itself
-    const wchar_t* caption;
+    std::wstring caption;
     int left, top, width, height;  // within the parent's client area
     bool tabStop;
     bool enabled;
@@ -27,7 +33,7 @@ struct DesignedControl {
     LONG type;
 };
 
-// Every control of the main window.
+// Every control of the main window, in the order of the design.
 const std::vector<DesignedControl>& designedControls();
 
 // Checks that the window opens at its place with its client area's size, and that every control has its

@@ -80,7 +80,7 @@ class ScreenDensity {
 TEST(ProgramTest, OpensWithTheSimulatedBoardListedAndRead) {
     ProgramProcess program(programUnderTest(), {L"QV8DFU_SIMULATOR=default"});
     const HWND window = program.mainWindow();
-    EXPECT_EQ(textOf(window), L"Vondrel V0.0");
+    EXPECT_EQ(textOf(window), designText(form::kWindow.caption));
     const HWND list = controlOf(window, ControlId::LstBxDFUDevices);
     EXPECT_TRUE(waitUntil([&] { return textOf(controlOf(window, ControlId::LblMessage2)) == L"OK !"; }));
     EXPECT_EQ(listRows(list), std::vector<std::wstring>{L"Vondrel Demo Board (VID=7A0Dh)"});
@@ -108,7 +108,7 @@ TEST(ProgramTest, ReadsTheBoardThatADeviceFileDescribes) {
     ASSERT_TRUE(waitUntil([&] { return !isTicked(controlOf(window, ControlId::ChckBxSector1)); }));
     clickOn(controlOf(window, ControlId::BtnRead));
     const std::filesystem::path saved = folder.path() / "sector2.s19";
-    chooseFile(waitForDialog(window, L"Save Flash Memory Content"), saved.wstring());
+    chooseFile(waitForDialog(window, designText(form::kSvDlgRead.title)), saved.wstring());
     ASSERT_TRUE(waitUntil([&] {
         return text(ControlId::LblMessage1) == L"Saving into S19 file..." &&
                text(ControlId::LblMessage2) == L"OK !";
@@ -163,7 +163,7 @@ TEST(ProgramTest, StartedInItsOwnFolderSavesIntoDocuments) {
     const auto text = [&](ControlId id) { return textOf(controlOf(window, id)); };
     ASSERT_TRUE(waitUntil([&] { return text(ControlId::LblMessage2) == L"OK !"; }));
     clickOn(controlOf(window, ControlId::BtnRead));
-    chooseFile(waitForDialog(window, L"Save Flash Memory Content"), saved.filename().wstring());
+    chooseFile(waitForDialog(window, designText(form::kSvDlgRead.title)), saved.filename().wstring());
     ASSERT_TRUE(waitUntil([&] {
         return text(ControlId::LblMessage1) == L"Saving into S19 file..." &&
                text(ControlId::LblMessage2) == L"OK !";

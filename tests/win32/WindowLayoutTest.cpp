@@ -2,6 +2,7 @@
 // The main window as it opens with no board attached, read through the system: the window's frame,
 // caption, place and size; every control's class, parent, caption, place, size, settings and state; the
 // font; the tab order as the Tab key follows it.
+#include <algorithm>
 #include <vector>
 
 #include "ExpectedLayout.h"
@@ -22,7 +23,7 @@ class WindowLayoutTest : public WindowTest {
 TEST_F(WindowLayoutTest, TheWindowHasItsCaptionAndASingleBorder) {
     const HWND form = window->window();
     EXPECT_EQ(classOf(form), win32::kFormClassName);
-    EXPECT_EQ(textOf(form), L"Vondrel V0.0");
+    EXPECT_EQ(textOf(form), designText(form::kWindow.caption));
     const LONG style = styleOf(form);
     EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
@@ -47,9 +48,9 @@ TEST_F(WindowLayoutTest, EveryControlShowsTheClassicEightPointFont) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control(c.id), WM_GETFONT, 0, 0));
         LOGFONTW shape{};
         ASSERT_EQ(GetObjectW(font, sizeof shape, &shape), static_cast<int>(sizeof shape));
-        EXPECT_STREQ(shape.lfFaceName, L"MS Sans Serif");
-        // 8 points at 96 dots per inch: a character height of 11 pixels.
-        EXPECT_EQ(shape.lfHeight, -11);
+        EXPECT_EQ(shape.lfFaceName, designText(form::kFont.family));
+        // The font's points at 96 dots per inch: its character height in pixels.
+        EXPECT_EQ(shape.lfHeight, -form::kFont.pixelHeight);
         EXPECT_EQ(shape.lfWeight, FW_NORMAL);
     }
 }
@@ -59,7 +60,8 @@ TEST_F(WindowLayoutTest, TheControlsStartEmptyAndTheListHasRowsOfThirteenPixels)
     EXPECT_EQ(text(ControlId::LblMessage2), L"");
     EXPECT_TRUE(listRows(control(ControlId::LstBxDFUDevices)).empty());
     EXPECT_EQ(selectedRow(control(ControlId::LstBxDFUDevices)), LB_ERR);
-    EXPECT_EQ(SendMessageW(control(ControlId::LstBxDFUDevices), LB_GETITEMHEIGHT, 0, 0), 13);
+    EXPECT_EQ(SendMessageW(control(ControlId::LstBxDFUDevices), LB_GETITEMHEIGHT, 0, 0),
+              form::kListItemHeight);
     for (const ControlId box : {ControlId::ChckBxSector1, ControlId::ChckBxSector2}) {
         EXPECT_FALSE(isTicked(control(box)));
     }
@@ -76,8 +78,14 @@ TEST_F(WindowLayoutTest, TabFollowsTheTabOrder) {
     openWindow();
     const HWND form = window->window();
     ASSERT_TRUE(waitUntil([&] { return focusOf(form) == control(ControlId::LstBxDFUDevices); }));
-    const std::vector<ControlId> order{ControlId::BtnWrite, ControlId::BtnRead, ControlId::ChckBxSector1,
-                                       ControlId::ChckBxSector2, ControlId::LstBxDFUDevices};
+    // From the first control that takes the focus round to it again, in the order of the design.
+    std::vector<ControlId> order;
+    for (const form::ControlDesign& design : form::kControls) {
+        if (form::takesFocus(design.kind)) {
+            order.push_back(design.id);
+        }
+    }
+    std::rotate(order.begin(), order.begin() + 1, order.end());
     for (const ControlId next : order) {
         pressKey(VK_TAB);
         EXPECT_TRUE(waitUntil([&] { return focusOf(form) == control(next); })) << static_cast<int>(next);

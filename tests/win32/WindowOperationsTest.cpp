@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ExpectedLayout.h"
 #include "SystemDialogs.h"
 #include "UserInput.h"
 #include "Waiting.h"
@@ -21,8 +22,8 @@ namespace {
 using qv8dfu::sim::ApiFunction;
 using win32::ControlId;
 
-constexpr wchar_t kSaveTitle[] = L"Save Flash Memory Content";
-constexpr wchar_t kOpenTitle[] = L"Write Flash Memory";
+const std::wstring kSaveTitle = designText(form::kSvDlgRead.title);
+const std::wstring kOpenTitle = designText(form::kOpnDlgWrite.title);
 
 struct NoFault final : srec::FaultReporter {
     void showFault(const std::string& message) override {
@@ -64,7 +65,7 @@ class WindowOperationsTest : public WindowTest {
     static void expectDialogAsDesigned(HWND dialog, const std::wstring& defaultName) {
         const FileDialogView shown = readFileDialog(dialog);
         EXPECT_EQ(shown.fileName, defaultName);
-        EXPECT_EQ(shown.firstFilter, L"Motorola Files (*.s19)");
+        EXPECT_EQ(shown.firstFilter, designText(form::kFileFilterDescription));
         EXPECT_FALSE(shown.readOnlyBoxShown);
         EXPECT_TRUE(shown.resizable);
     }
@@ -110,7 +111,7 @@ TEST_F(WindowOperationsTest, ReadSavesTheTickedSectorsThroughTheSaveDialog) {
     click(ControlId::BtnRead);
 
     const HWND dialog = waitForDialog(window->window(), kSaveTitle);
-    expectDialogAsDesigned(dialog, L"Read.s19");
+    expectDialogAsDesigned(dialog, designText(form::kSvDlgRead.fileName));
     const std::filesystem::path saved = file("backup.s19");
     chooseFile(dialog, saved.wstring());
 
@@ -155,7 +156,7 @@ TEST_F(WindowOperationsTest, WriteProgramsTheFileThroughTheOpenDialog) {
     click(ControlId::BtnWrite);
 
     const HWND dialog = waitForDialog(window->window(), kOpenTitle);
-    expectDialogAsDesigned(dialog, L"Write.s19");
+    expectDialogAsDesigned(dialog, designText(form::kOpnDlgWrite.fileName));
     chooseFile(dialog, firmware.wstring());
 
     ASSERT_TRUE(linesSoon(L"Writing Sector 1...", L"OK !"));
@@ -173,7 +174,7 @@ TEST_F(WindowOperationsTest, AFaultyFileIsShownInAnErrorBoxAndNothingIsErased) {
     click(ControlId::BtnWrite);
     chooseFile(waitForDialog(window->window(), kOpenTitle), faulty.wstring());
 
-    const HWND box = waitForDialog(window->window(), L"Error");
+    const HWND box = waitForDialog(window->window(), designText(form::kErrorBoxCaption));
     const MessageBoxView shown = readMessageBox(box);
     EXPECT_NE(shown.text.find(L"line 2"), std::wstring::npos) << shown.text.size();
     EXPECT_TRUE(shown.errorIcon);
@@ -274,7 +275,7 @@ TEST_F(WindowOperationsTest, AFileThatCannotBeOpenedIsShownAndTheWindowGoesOn) {
     click(ControlId::BtnWrite);
     chooseFile(waitForDialog(window->window(), kOpenTitle), missing.wstring());
 
-    const HWND box = waitForDialog(window->window(), L"Vondrel");
+    const HWND box = waitForDialog(window->window(), designText(form::kProgramName));
     const MessageBoxView shown = readMessageBox(box);
     EXPECT_EQ(shown.text, L"Cannot open file " + missing.wstring());
     EXPECT_TRUE(shown.errorIcon);

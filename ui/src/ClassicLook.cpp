@@ -14,14 +14,17 @@
 
 #include "PixelFont.h"
 #include "TrueTypeFont.h"
+#include "form/FormDesign.h"
 
 namespace ui {
 namespace {
 
-constexpr char kClassicFamily[] = "MS Sans Serif";
-constexpr int kClassicPixelSize = 11;
+// The design's font, by family, with its pixel size at the design density.
+const QString kClassicFamily =
+    QString::fromLatin1(form::kFont.family.data(), static_cast<qsizetype>(form::kFont.family.size()));
+constexpr int kClassicPixelSize = form::kFont.pixelHeight;
 // The classic font's pixels as a scalable font, for screens on which the bitmap font cannot be drawn.
-constexpr char kClassicOutlineFamily[] = "MS Sans Serif Outline";
+const QString kClassicOutlineFamily = kClassicFamily + QStringLiteral(" Outline");
 
 // Debian's fonts-wine installs the classic font in this folder, which fontconfig does not search, so that
 // other programs do not take its fonts for the system's. The program adds it to its own font search.
@@ -50,16 +53,19 @@ using FontconfigPointer = std::unique_ptr<T, FontconfigDeleter>;
 
 // Debian's font configuration rejects bitmap fonts, which the classic font is; the program's own search
 // accepts it by family.
-constexpr char kAcceptClassicFamily[] =
-    "<fontconfig><selectfont><acceptfont><pattern><patelt name=\"family\"><string>MS Sans Serif</string>"
-    "</patelt></pattern></acceptfont></selectfont></fontconfig>";
+QByteArray acceptClassicFamily() {
+    return "<fontconfig><selectfont><acceptfont><pattern><patelt name=\"family\"><string>" +
+           kClassicFamily.toUtf8() + "</string></patelt></pattern></acceptfont></selectfont></fontconfig>";
+}
 
 // Asks fontconfig, under the system's and the user's font configuration (which may reject the folder's
 // files), for a TrueType file of the classic family in the given folder. Empty when there is none.
 QString classicFontFileInFolder(const char* folder) {
     const FontconfigPointer<FcConfig> config(FcInitLoadConfig());
+    const QByteArray acceptance = acceptClassicFamily();
+    const QByteArray family = kClassicFamily.toUtf8();
     if (!config ||
-        FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(kAcceptClassicFamily),
+        FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(acceptance.constData()),
                                        FcTrue) == FcFalse ||
         FcConfigAppFontAddDir(config.get(), reinterpret_cast<const FcChar8*>(folder)) == FcFalse) {
         return {};
@@ -67,7 +73,7 @@ QString classicFontFileInFolder(const char* folder) {
     // The folder also holds the family in Windows bitmap files, one per code page; the TrueType file
     // carries them all.
     const FontconfigPointer<FcPattern> pattern(
-        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(kClassicFamily),
+        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(family.constData()),
                        FC_FONTFORMAT, FcTypeString, reinterpret_cast<const FcChar8*>("TrueType"), nullptr));
     const FontconfigPointer<FcObjectSet> objects(FcObjectSetBuild(FC_FILE, nullptr));
     if (!pattern || !objects) {
@@ -84,7 +90,7 @@ QString classicFontFileInFolder(const char* folder) {
 
 // Makes the classic font known to the application when the system's font search lacks it.
 void addClassicFontFromFontsWine() {
-    if (QFontDatabase::hasFamily(QString::fromLatin1(kClassicFamily))) {
+    if (QFontDatabase::hasFamily(kClassicFamily)) {
         return;
     }
     const QString file = classicFontFileInFolder(kFontsWineFolder);
@@ -112,7 +118,8 @@ int fallbackPixelSize(QFont font, int designPixelSize, double scale) {
 // as designed only where a design pixel is one device pixel, on every screen the window may be shown on.
 bool screensShowDesignPixels() {
     return std::ranges::all_of(QGuiApplication::screens(), [](const QScreen* screen) {
-        return qFuzzyCompare(screen->devicePixelRatio() * screen->logicalDotsPerInch(), kDesignDotsPerInch);
+        return qFuzzyCompare(screen->devicePixelRatio() * screen->logicalDotsPerInch(),
+                             double{form::kDesignDotsPerInch});
     });
 }
 
@@ -121,14 +128,14 @@ bool screensShowDesignPixels() {
 // classic font is missing.
 QString classicOutlineFamily() {
     static const QString family = [] {
-        QFont bitmap(QString::fromLatin1(kClassicFamily));
+        QFont bitmap(kClassicFamily);
         bitmap.setPixelSize(kClassicPixelSize);
         bitmap.setStyleStrategy(QFont::PreferNoShaping);
         if (QFontInfo(bitmap).family() != bitmap.family()) {
             return QString();
         }
         const int id = QFontDatabase::addApplicationFontFromData(
-            trueTypeFont(capturePixelFont(bitmap), QString::fromLatin1(kClassicOutlineFamily)));
+            trueTypeFont(capturePixelFont(bitmap), kClassicOutlineFamily));
         return QFontDatabase::applicationFontFamilies(id).value(0);
     }();
     return family;
@@ -138,12 +145,12 @@ QString classicOutlineFamily() {
 
 double screenScale() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->logicalDotsPerInch() / kDesignDotsPerInch : 1.0;
+    return screen != nullptr ? screen->logicalDotsPerInch() / double{form::kDesignDotsPerInch} : 1.0;
 }
 
 QFont classicFont() {
     const bool outline = !screensShowDesignPixels();
-    const QString classic = outline ? classicOutlineFamily() : QString::fromLatin1(kClassicFamily);
+    const QString classic = outline ? classicOutlineFamily() : kClassicFamily;
     QStringList families;
     if (!classic.isEmpty()) {
         families.append(classic);

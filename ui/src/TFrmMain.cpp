@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "DeviceListBox.h"
 #include "SmoothProgressBarStyle.h"
 #include "WindowMessageEvent.h"
+#include "form/FormDesign.h"
 #include "platform/DeviceNotifications.h"
 #include "uQV8DFU.h"
 #include "ui/ClassicLook.h"
@@ -28,16 +30,16 @@
 namespace ui {
 namespace {
 
-constexpr char kCaption[] = "Vondrel V0.0";
-constexpr QSize kClientSize{489, 252};
-constexpr QPoint kPosition{358, 32};
-constexpr int kListItemHeight = 13;
-constexpr char kFileFilter[] = "Motorola Files (*.s19)";
-constexpr char kDefaultSuffix[] = "s19";
+using form::ControlId;
+
 constexpr int kDeviceIndexRole = Qt::UserRole;
 
-QString fromLatin1(const std::string& text) {
+QString fromLatin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect toQRect(const form::Rect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
 }
 
 // Error texts are ASCII apart from the file names they name, which are in the encoding in which the file
@@ -50,36 +52,37 @@ QString fromFileNameEncoding(const std::string& text) {
 
 TFrmMain::TFrmMain(platform::Clock& clock)
     : scale_(screenScale()),
-      GrpBxDFUDevices(makeGroupBox(this, "GrpBxDFUDevices", "DFU Devices (PID=DF11h)", {8, 8, 209, 113})),
-      LstBxDFUDevices(makeListBox(GrpBxDFUDevices, "LstBxDFUDevices", {16, 24, 177, 73})),
-      GrpBxDeviceInfos(makeGroupBox(this, "GrpBxDeviceInfos", "Device Informations", {224, 8, 257, 113})),
-      LblProduct(makeLabel(GrpBxDeviceInfos, "LblProduct", "Product :", {16, 32, 43, 13})),
-      LblVersion(makeLabel(GrpBxDeviceInfos, "LblVersion", "Version :", {17, 56, 41, 13})),
-      StcTxtProd(makeStaticText(GrpBxDeviceInfos, "StcTxtProd", {64, 32, 177, 17})),
-      StcTxtVers(makeStaticText(GrpBxDeviceInfos, "StcTxtVers", {64, 56, 105, 17})),
-      GrpBxFlashMemory(makeGroupBox(this, "GrpBxFlashMemory", "Flash Memory", {8, 128, 209, 97})),
-      BtnWrite(makeButton(GrpBxFlashMemory, "BtnWrite", "Write", {24, 56, 75, 25})),
-      BtnRead(makeButton(GrpBxFlashMemory, "BtnRead", "Read", {24, 24, 75, 25})),
-      ChckBxSector1(makeCheckBox(GrpBxFlashMemory, "ChckBxSector1", "Sector 1", {128, 32, 73, 17})),
-      ChckBxSector2(makeCheckBox(GrpBxFlashMemory, "ChckBxSector2", "Sector 2", {128, 56, 73, 17})),
-      PrgrsBrStatus(makeProgressBar(this, "PrgrsBrStatus", {8, 232, 473, 17})),
-      SvDlgRead(makeFileDialog("SvDlgRead", "Save Flash Memory Content", true, "Read.s19")),
-      GrpBxMessages(makeGroupBox(this, "GrpBxMessages", "Messages", {224, 128, 257, 97})),
-      LblMessage1(makeMessageLine(GrpBxMessages, "LblMessage1", "No device connected.", {10, 37, 239, 13})),
-      LblMessage2(makeMessageLine(GrpBxMessages, "LblMessage2", "", {10, 53, 239, 13})),
-      OpnDlgWrite(makeFileDialog("OpnDlgWrite", "Write Flash Memory", false, "Write.s19")),
-      LblFlash(makeLabel(GrpBxDeviceInfos, "LblFlash", "Flash :", {25, 80, 31, 13})),
-      StcTxtSize(makeStaticText(GrpBxDeviceInfos, "StcTxtSize", {64, 80, 41, 17})),
+      GrpBxDFUDevices(makeGroupBox(this, ControlId::GrpBxDFUDevices)),
+      LstBxDFUDevices(makeListBox(GrpBxDFUDevices, ControlId::LstBxDFUDevices)),
+      GrpBxDeviceInfos(makeGroupBox(this, ControlId::GrpBxDeviceInfos)),
+      LblProduct(makeLabel(GrpBxDeviceInfos, ControlId::LblProduct)),
+      LblVersion(makeLabel(GrpBxDeviceInfos, ControlId::LblVersion)),
+      StcTxtProd(makeStaticText(GrpBxDeviceInfos, ControlId::StcTxtProd)),
+      StcTxtVers(makeStaticText(GrpBxDeviceInfos, ControlId::StcTxtVers)),
+      GrpBxFlashMemory(makeGroupBox(this, ControlId::GrpBxFlashMemory)),
+      BtnWrite(makeButton(GrpBxFlashMemory, ControlId::BtnWrite)),
+      BtnRead(makeButton(GrpBxFlashMemory, ControlId::BtnRead)),
+      ChckBxSector1(makeCheckBox(GrpBxFlashMemory, ControlId::ChckBxSector1)),
+      ChckBxSector2(makeCheckBox(GrpBxFlashMemory, ControlId::ChckBxSector2)),
+      PrgrsBrStatus(makeProgressBar(this, ControlId::PrgrsBrStatus)),
+      SvDlgRead(makeFileDialog(form::kSvDlgRead)),
+      GrpBxMessages(makeGroupBox(this, ControlId::GrpBxMessages)),
+      LblMessage1(makeMessageLine(GrpBxMessages, ControlId::LblMessage1)),
+      LblMessage2(makeMessageLine(GrpBxMessages, ControlId::LblMessage2)),
+      OpnDlgWrite(makeFileDialog(form::kOpnDlgWrite)),
+      LblFlash(makeLabel(GrpBxDeviceInfos, ControlId::LblFlash)),
+      StcTxtSize(makeStaticText(GrpBxDeviceInfos, ControlId::StcTxtSize)),
       registration_(*this),
       logic_(*this, clock) {
-    setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setObjectName(fromLatin1(form::kWindow.name));
+    setWindowTitle(fromLatin1(form::kWindow.caption));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vondrel.xpm")));
     // A single border with the system menu and the minimise button: no maximise, no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(scaled({{}, kClientSize}).size());
-    move(scaled({kPosition, QSize()}).topLeft());
+    const QRect designed = scaled(toQRect(form::kWindow.rect));
+    setFixedSize(designed.size());
+    move(designed.topLeft());
     // The form's colour is the system's button face.
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -99,28 +102,28 @@ QRect TFrmMain::scaled(const QRect& design) const {
     return {scale(design.x()), scale(design.y()), scale(design.width()), scale(design.height())};
 }
 
-QGroupBox* TFrmMain::makeGroupBox(QWidget* parent, const char* name, const char* caption,
-                                  const QRect& design) {
-    auto* box = new QGroupBox(QString::fromLatin1(caption), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(scaled(design));
-    return box;
+template <typename Control>
+Control* TFrmMain::placed(Control* control, ControlId id) const {
+    const form::ControlDesign& design = form::control(id);
+    control->setObjectName(fromLatin1(design.name));
+    control->setGeometry(scaled(toQRect(design.rect)));
+    return control;
 }
 
-QListWidget* TFrmMain::makeListBox(QWidget* parent, const char* name, const QRect& design) {
-    auto* list = new DeviceListBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setGeometry(scaled(design));
+QGroupBox* TFrmMain::makeGroupBox(QWidget* parent, ControlId id) {
+    return placed(new QGroupBox(fromLatin1(form::control(id).caption), parent), id);
+}
+
+QListWidget* TFrmMain::makeListBox(QWidget* parent, ControlId id) {
+    auto* list = placed<QListWidget>(new DeviceListBox(parent), id);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     list->setSortingEnabled(false);
     return list;
 }
 
-QLabel* TFrmMain::makeLabel(QWidget* parent, const char* name, const char* caption, const QRect& design) {
-    auto* label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(scaled(design));
+QLabel* TFrmMain::makeLabel(QWidget* parent, ControlId id) {
+    auto* label = placed(new QLabel(fromLatin1(form::control(id).caption), parent), id);
     // Device strings are shown as the characters they are, never as markup.
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -129,46 +132,37 @@ QLabel* TFrmMain::makeLabel(QWidget* parent, const char* name, const char* capti
     return label;
 }
 
-QLabel* TFrmMain::makeStaticText(QWidget* parent, const char* name, const QRect& design) {
-    QLabel* text = makeLabel(parent, name, "", design);
+QLabel* TFrmMain::makeStaticText(QWidget* parent, ControlId id) {
+    QLabel* text = makeLabel(parent, id);
     text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     text->setLineWidth(1);
     return text;
 }
 
-QLabel* TFrmMain::makeMessageLine(QWidget* parent, const char* name, const char* caption,
-                                  const QRect& design) {
-    QLabel* line = makeLabel(parent, name, caption, design);
+QLabel* TFrmMain::makeMessageLine(QWidget* parent, ControlId id) {
+    QLabel* line = makeLabel(parent, id);
     // One line, centred; a longer text is cut at both edges.
     line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     line->setWordWrap(false);
     return line;
 }
 
-QPushButton* TFrmMain::makeButton(QWidget* parent, const char* name, const char* caption,
-                                  const QRect& design) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(scaled(design));
+QPushButton* TFrmMain::makeButton(QWidget* parent, ControlId id) {
+    auto* button = placed(new QPushButton(fromLatin1(form::control(id).caption), parent), id);
     button->setAutoDefault(false);
     return button;
 }
 
-QCheckBox* TFrmMain::makeCheckBox(QWidget* parent, const char* name, const char* caption,
-                                  const QRect& design) {
-    auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(scaled(design));
+QCheckBox* TFrmMain::makeCheckBox(QWidget* parent, ControlId id) {
+    auto* box = placed(new QCheckBox(fromLatin1(form::control(id).caption), parent), id);
     box->setEnabled(false);
     box->setChecked(false);
     box->setAutoFillBackground(true);
     return box;
 }
 
-QProgressBar* TFrmMain::makeProgressBar(QWidget* parent, const char* name, const QRect& design) {
-    auto* bar = new QProgressBar(parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setGeometry(scaled(design));
+QProgressBar* TFrmMain::makeProgressBar(QWidget* parent, ControlId id) {
+    auto* bar = placed(new QProgressBar(parent), id);
     bar->setOrientation(Qt::Horizontal);
     bar->setTextVisible(false);
     // The style lives as long as the bar: a child is deleted after its parent's widget part.
@@ -181,18 +175,19 @@ QProgressBar* TFrmMain::makeProgressBar(QWidget* parent, const char* name, const
     return bar;
 }
 
-QFileDialog* TFrmMain::makeFileDialog(const char* name, const char* title, bool forSaving,
-                                      const char* fileName) {
-    auto* dialog = new QFileDialog(this, QString::fromLatin1(title), QDir::currentPath(),
-                                   QString::fromLatin1(kFileFilter));
-    dialog->setObjectName(QString::fromLatin1(name));
+QFileDialog* TFrmMain::makeFileDialog(const form::FileDialogDesign& design) {
+    // Qt reads the pattern from the parentheses of the filter's description.
+    auto* dialog = new QFileDialog(this, fromLatin1(design.title), QDir::currentPath(),
+                                   fromLatin1(form::kFileFilterDescription));
+    dialog->setObjectName(fromLatin1(design.name));
     // The same dialog on every desktop; no prompt before a file is replaced. Any name may be chosen,
     // also of a file that does not exist: opening it is the reader's test.
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setAcceptMode(design.purpose == form::FileDialogDesign::Purpose::Save ? QFileDialog::AcceptSave
+                                                                                  : QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QString::fromLatin1(kDefaultSuffix));
-    dialog->selectFile(QString::fromLatin1(fileName));
+    dialog->setDefaultSuffix(fromLatin1(form::kDefaultExtension));
+    dialog->selectFile(fromLatin1(design.fileName));
     dialog->setSizeGripEnabled(true);
     // The file name's completer shows its list in a window of its own, which the dialog's closing
     // would leave on the screen.
@@ -205,10 +200,18 @@ QFileDialog* TFrmMain::makeFileDialog(const char* name, const char* title, bool 
 }
 
 void TFrmMain::orderTabs() {
-    // Write comes before Read although it stands below it.
-    QWidget* const order[] = {LstBxDFUDevices, BtnWrite, BtnRead, ChckBxSector1, ChckBxSector2};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    // The design lists the controls that take the focus in their tab order (Write before Read, although
+    // it stands below it).
+    QWidget* previous = nullptr;
+    for (const form::ControlDesign& design : form::kControls) {
+        if (!form::takesFocus(design.kind)) {
+            continue;
+        }
+        QWidget* next = findChild<QWidget*>(fromLatin1(design.name));
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, next);
+        }
+        previous = next;
     }
 }
 
@@ -247,7 +250,7 @@ void TFrmMain::handleEvent(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        showModalError(QString::fromLatin1(kProgramName), fromFileNameEncoding(error.what()));
+        showModalError(fromLatin1(form::kProgramName), fromFileNameEncoding(error.what()));
     }
 }
 
@@ -331,7 +334,7 @@ void TFrmMain::clearDeviceRows() {
 void TFrmMain::addDeviceRow(const std::string& text, std::uint32_t deviceIndex) {
     auto* item = new QListWidgetItem(fromLatin1(text));
     item->setData(kDeviceIndexRole, deviceIndex);
-    item->setSizeHint(QSize(-1, qRound(kListItemHeight * scale_)));
+    item->setSizeHint(QSize(-1, qRound(form::kListItemHeight * scale_)));
     LstBxDFUDevices->addItem(item);
     rowsChanged_ = true;
     changed_ = true;
@@ -418,7 +421,7 @@ std::optional<std::string> TFrmMain::runOpenDialog() {
 }
 
 void TFrmMain::showErrorBox(const std::string& message) {
-    showModalError(QStringLiteral("Error"), fromFileNameEncoding(message));
+    showModalError(fromLatin1(form::kErrorBoxCaption), fromFileNameEncoding(message));
 }
 
 }  // namespace ui

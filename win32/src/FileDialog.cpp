@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "WideText.h"
@@ -12,11 +13,14 @@
 namespace win32 {
 namespace {
 
-// The filter's description and pattern, each ended by a NUL; the literal's own NUL ends the list.
-constexpr wchar_t kFilter[] = L"Motorola Files (*.s19)\0*.s19\0";
-constexpr wchar_t kDefaultExtension[] = L"s19";
 // Room for the longest path the system's wide-character calls take.
 constexpr std::size_t kFileNameCapacity = 32768;
+
+// The filter's description and pattern, each ended by a NUL; the string's own NUL ends the list.
+std::wstring filter() {
+    return wideFromLatin1(form::kFileFilterDescription) + L'\0' + wideFromLatin1(form::kFileFilterPattern) +
+           L'\0';
+}
 
 // The current folder by its full name. The system replaces an initial folder that equals the one this
 // program gave its first dialog ever (as "." always would) by the folder it remembers from the last
@@ -29,27 +33,32 @@ std::wstring currentFolder() {
 
 }  // namespace
 
-FileDialog::FileDialog(Purpose purpose, const wchar_t* title, const wchar_t* defaultFileName)
-    : purpose_(purpose), title_(title), fileName_(defaultFileName) {}
+FileDialog::FileDialog(const form::FileDialogDesign& design)
+    : purpose_(design.purpose),
+      title_(wideFromLatin1(design.title)),
+      fileName_(wideFromLatin1(design.fileName)) {}
 
 std::optional<std::string> FileDialog::run(HWND owner) {
     std::vector<wchar_t> fileName(kFileNameCapacity, L'\0');
     const std::wstring initialFolder = currentFolder();
+    const std::wstring filters = filter();
+    const std::wstring defaultExtension = wideFromLatin1(form::kDefaultExtension);
     fileName_.copy(fileName.data(), std::min(fileName_.size(), kFileNameCapacity - 1));
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kFilter;
+    dialog.lpstrFilter = filters.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = fileName.data();
     dialog.nMaxFile = static_cast<DWORD>(fileName.size());
     dialog.lpstrInitialDir = initialFolder.c_str();
-    dialog.lpstrTitle = title_;
-    dialog.lpstrDefExt = kDefaultExtension;
+    dialog.lpstrTitle = title_.c_str();
+    dialog.lpstrDefExt = defaultExtension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
 
-    const BOOL chosen = purpose_ == Purpose::Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    const BOOL chosen = purpose_ == form::FileDialogDesign::Purpose::Save ? GetSaveFileNameW(&dialog)
+                                                                          : GetOpenFileNameW(&dialog);
     if (!chosen) {
         if (const DWORD error = CommDlgExtendedError(); error != 0) {
             throw std::runtime_error("The file dialog could not be shown (common dialog error " +

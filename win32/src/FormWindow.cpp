@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
-#include "FormDesign.h"
 #include "Resources.h"
+#include "WideText.h"
+#include "form/FormDesign.h"
 
 namespace win32 {
 namespace {
@@ -30,25 +32,25 @@ struct ControlStyle {
 
 // Every control that takes the focus starts a group of its own, so that the arrow keys move no focus
 // between controls, as the Tab key does.
-ControlStyle styleOf(ControlKind kind) {
+ControlStyle styleOf(form::Kind kind) {
     switch (kind) {
-        case ControlKind::GroupBox:
+        case form::Kind::GroupBox:
             // The dialog manager's Tab key looks for controls inside it.
             return {L"BUTTON", BS_GROUPBOX, WS_EX_CONTROLPARENT};
-        case ControlKind::ListBox:
+        case form::Kind::ListBox:
             return {L"LISTBOX", WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE};
-        case ControlKind::Label:
+        case form::Kind::Label:
             return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
-        case ControlKind::StaticText:
+        case form::Kind::StaticText:
             // Device strings are shown as they are, on one line, cut at the field's edge.
             return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_SUNKEN, 0};
-        case ControlKind::Button:
+        case form::Kind::Button:
             return {L"BUTTON", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0};
-        case ControlKind::CheckBox:
+        case form::Kind::CheckBox:
             return {L"BUTTON", WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_AUTOCHECKBOX, 0};
-        case ControlKind::ProgressBar:
+        case form::Kind::ProgressBar:
             return {PROGRESS_CLASSW, PBS_SMOOTH, 0};
-        case ControlKind::MessageLine:
+        case form::Kind::MessageLine:
             // Drawn by the form: one line, centred, a longer text cut at both edges (the system's
             // centred static text would wrap it).
             return {L"STATIC", SS_OWNERDRAW | SS_NOPREFIX, 0};
@@ -87,7 +89,11 @@ platform::WindowMessage unpack(WPARAM wParam, LPARAM lParam) {
 }
 
 std::size_t indexOf(ControlId id) {
-    return static_cast<std::size_t>(id) - static_cast<std::size_t>(ControlId::GrpBxDFUDevices);
+    return static_cast<std::size_t>(id);
+}
+
+int scaledFor(UINT dotsPerInch, int designPixels) {
+    return MulDiv(designPixels, static_cast<int>(dotsPerInch), form::kDesignDotsPerInch);
 }
 
 }  // namespace
@@ -112,11 +118,11 @@ FormWindow::FormWindow() {
         throwSystemError("Cannot register the main window's class");
     }
     // Opened at its designed place on the screen, scaled to the primary screen's density.
-    const auto scaledToSystem = [dotsPerInch = GetDpiForSystem()](int pixels) {
-        return MulDiv(pixels, static_cast<int>(dotsPerInch), kDesignDotsPerInch);
-    };
-    window_ = CreateWindowExW(0, kFormClassName, kFormCaption, kFormStyle, scaledToSystem(kFormRect.left),
-                              scaledToSystem(kFormRect.top), 0, 0, nullptr, nullptr, programInstance(), this);
+    const UINT systemDotsPerInch = GetDpiForSystem();
+    window_ = CreateWindowExW(0, kFormClassName, wideFromLatin1(form::kWindow.caption).c_str(), kFormStyle,
+                              scaledFor(systemDotsPerInch, form::kWindow.rect.left),
+                              scaledFor(systemDotsPerInch, form::kWindow.rect.top), 0, 0, nullptr, nullptr,
+                              programInstance(), this);
     if (window_ == nullptr) {
         throwSystemError("Cannot create the main window");
     }
@@ -153,19 +159,20 @@ void FormWindow::post(const platform::WindowMessage& message) const {
 }
 
 void FormWindow::createControls() {
-    controls_.resize(formControls().size());
-    for (const ControlDesign& design : formControls()) {
+    controls_.resize(form::kControls.size());
+    for (const form::ControlDesign& design : form::kControls) {
         const ControlStyle style = styleOf(design.kind);
         HWND parent = design.parent ? control(*design.parent) : window_;
-        HWND created = CreateWindowExW(style.extendedStyle, style.className, design.caption,
-                                       WS_CHILD | WS_VISIBLE | style.style, 0, 0, 0, 0, parent,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
-                                       programInstance(), nullptr);
+        HWND created =
+            CreateWindowExW(style.extendedStyle, style.className, wideFromLatin1(design.caption).c_str(),
+                            WS_CHILD | WS_VISIBLE | style.style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlIdentifier(design.id))),
+                            programInstance(), nullptr);
         if (created == nullptr) {
             throwSystemError("Cannot create the main window's controls");
         }
         controls_.at(indexOf(design.id)) = created;
-        if (design.kind == ControlKind::GroupBox) {
+        if (design.kind == form::Kind::GroupBox) {
             SetWindowSubclass(created, forwardToForm, 0, 0);
         }
     }
@@ -180,27 +187,28 @@ void FormWindow::createControls() {
 }
 
 int FormWindow::scaled(int designPixels) const {
-    return MulDiv(designPixels, static_cast<int>(dotsPerInch_), kDesignDotsPerInch);
+    return scaledFor(dotsPerInch_, designPixels);
 }
 
 void FormWindow::place(UINT dotsPerInch) {
     dotsPerInch_ = dotsPerInch;
-    RECT frame{0, 0, scaled(kFormRect.width), scaled(kFormRect.height)};
+    RECT frame{0, 0, scaled(form::kWindow.rect.width), scaled(form::kWindow.rect.height)};
     AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dotsPerInch_);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    Font font(CreateFontW(-MulDiv(kFontPoints, static_cast<int>(dotsPerInch_), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                          FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
-    for (const ControlDesign& design : formControls()) {
+    Font font(CreateFontW(-MulDiv(form::kFont.points, static_cast<int>(dotsPerInch_), 72), 0, 0, 0, FW_NORMAL,
+                          FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          wideFromLatin1(form::kFont.family).c_str()));
+    for (const form::ControlDesign& design : form::kControls) {
         HWND placed = control(design.id);
         SetWindowPos(placed, nullptr, scaled(design.rect.left), scaled(design.rect.top),
                      scaled(design.rect.width), scaled(design.rect.height), SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(placed, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     }
     SendMessageW(control(ControlId::LstBxDFUDevices), LB_SETITEMHEIGHT, 0,
-                 MAKELPARAM(scaled(kListItemHeight), 0));
+                 MAKELPARAM(scaled(form::kListItemHeight), 0));
     // The font of the previous density goes only now that no control uses it.
     font_ = std::move(font);
 }
@@ -225,7 +233,7 @@ LRESULT FormWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED && events_ != nullptr) {
-                events_->buttonClicked(static_cast<ControlId>(LOWORD(wParam)));
+                events_->buttonClicked(controlOfIdentifier(LOWORD(wParam)));
             }
             return 0;
         case WM_DRAWITEM:

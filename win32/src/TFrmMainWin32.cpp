@@ -9,17 +9,11 @@
 #include "ListBoxChoice.h"
 #include "ProgressBar.h"
 #include "WideText.h"
+#include "form/FormDesign.h"
 #include "logic/MainLogic.h"
 #include "uQV8DFU.h"
 
 namespace win32 {
-namespace {
-
-// The caption of the box that shows an error no handler caught.
-constexpr wchar_t kProgramName[] = L"Vondrel";
-
-}  // namespace
-
 // The window's messages reach the program through the platform's message window, not through the main
 // window itself: the device library and the device notifications know only windows registered with the
 // platform, and that window already turns the system's device notifications into the platform's. It
@@ -31,8 +25,8 @@ struct TFrmMainWin32::Parts final : FormEvents, platform::MessageSink {
           PrgrsBrStatus(form.control(ControlId::PrgrsBrStatus)),
           listChoice(form.control(ControlId::LstBxDFUDevices),
                      [this] { this->port.handleEvent([this] { logic.LstBxDFUDevicesClick(); }); }),
-          SvDlgRead(FileDialog::Purpose::Save, L"Save Flash Memory Content", L"Read.s19"),
-          OpnDlgWrite(FileDialog::Purpose::Open, L"Write Flash Memory", L"Write.s19"),
+          SvDlgRead(form::kSvDlgRead),
+          OpnDlgWrite(form::kOpnDlgWrite),
           registration(*this),
           logic(window, clock) {}
 
@@ -104,13 +98,14 @@ void TFrmMainWin32::handleEvent(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        showError(kProgramName, error.what());
+        showError(form::kProgramName, error.what());
     }
 }
 
-void TFrmMainWin32::showError(const wchar_t* caption, const std::string& message) {
+void TFrmMainWin32::showError(std::string_view caption, const std::string& message) {
     // The message may name a file, whose name is UTF-8.
-    MessageBoxW(handle(), wideFromUtf8OrLatin1(message).c_str(), caption, MB_OK | MB_ICONERROR);
+    MessageBoxW(handle(), wideFromUtf8OrLatin1(message).c_str(), wideFromLatin1(caption).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 platform::WindowHandle TFrmMainWin32::windowHandle() const {
@@ -220,7 +215,7 @@ std::optional<std::string> TFrmMainWin32::runOpenDialog() {
 }
 
 void TFrmMainWin32::showErrorBox(const std::string& message) {
-    showError(L"Error", message);
+    showError(form::kErrorBoxCaption, message);
 }
 
 }  // namespace win32

@@ -8,7 +8,7 @@
 
 namespace win32 {
 
-std::wstring wideFromLatin1(const std::string& latin1) {
+std::wstring wideFromLatin1(std::string_view latin1) {
     std::wstring wide;
     wide.reserve(latin1.size());
     for (const char byte : latin1) {

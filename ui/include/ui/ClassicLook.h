@@ -5,14 +5,8 @@
 
 namespace ui {
 
-// The program's name, the caption of the box that shows an error no handler caught.
-inline constexpr char kProgramName[] = "Vondrel";
-
-// The screen density the window's design is drawn for; on other densities every position, size and
-// the font are scaled by the ratio.
-inline constexpr double kDesignDotsPerInch = 96.0;
-
-// The ratio of the primary screen's logical density to the design density.
+// The ratio of the primary screen's logical density to the design density (form::kDesignDotsPerInch): on
+// other densities every position, size and the font are scaled by it.
 double screenScale();
 
 // An 8-point "MS Sans Serif" (11 pixels high at 96 dpi, scaled). It is a bitmap font; on screens where a

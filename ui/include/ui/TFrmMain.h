@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "form/FormDesign.h"
 #include "logic/MainLogic.h"
 #include "logic/WindowPort.h"
 #include "platform/Clock.h"
@@ -99,16 +100,19 @@ class TFrmMain final : public QWidget, public logic::WindowPort, private platfor
     // Design coordinates (96 dpi) to this screen's.
     QRect scaled(const QRect& design) const;
 
-    // The kinds of control, built with their settings, placed and named.
-    QGroupBox* makeGroupBox(QWidget* parent, const char* name, const char* caption, const QRect& design);
-    QListWidget* makeListBox(QWidget* parent, const char* name, const QRect& design);
-    QLabel* makeLabel(QWidget* parent, const char* name, const char* caption, const QRect& design);
-    QLabel* makeStaticText(QWidget* parent, const char* name, const QRect& design);
-    QLabel* makeMessageLine(QWidget* parent, const char* name, const char* caption, const QRect& design);
-    QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, const QRect& design);
-    QCheckBox* makeCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& design);
-    QProgressBar* makeProgressBar(QWidget* parent, const char* name, const QRect& design);
-    QFileDialog* makeFileDialog(const char* name, const char* title, bool forSaving, const char* fileName);
+    // Names the control and places it as designed.
+    template <typename Control>
+    Control* placed(Control* control, form::ControlId id) const;
+    // The kinds of control, built with their settings and their design's caption, placed and named.
+    QGroupBox* makeGroupBox(QWidget* parent, form::ControlId id);
+    QListWidget* makeListBox(QWidget* parent, form::ControlId id);
+    QLabel* makeLabel(QWidget* parent, form::ControlId id);
+    QLabel* makeStaticText(QWidget* parent, form::ControlId id);
+    QLabel* makeMessageLine(QWidget* parent, form::ControlId id);
+    QPushButton* makeButton(QWidget* parent, form::ControlId id);
+    QCheckBox* makeCheckBox(QWidget* parent, form::ControlId id);
+    QProgressBar* makeProgressBar(QWidget* parent, form::ControlId id);
+    QFileDialog* makeFileDialog(const form::FileDialogDesign& design);
 
     void connectEvents();
     void orderTabs();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "logic/WindowPort.h"
 #include "platform/Clock.h"
@@ -64,7 +65,7 @@ class TFrmMainWin32 final : public logic::WindowPort {
     void showText(ControlId id, const std::string& latin1);
     // Runs a handler of the logic; an exception it lets through is shown, and the window goes on.
     void handleEvent(const std::function<void()>& handler);
-    void showError(const wchar_t* caption, const std::string& message);
+    void showError(std::string_view caption, const std::string& message);
 
     // The window and its controls, the file dialogs, the window's registration for messages and the
     // logic.
