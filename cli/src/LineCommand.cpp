@@ -113,8 +113,14 @@ Json rangesJson(const std::vector<line::SerialRange>& ranges) {
 std::string rangesText(const std::vector<line::SerialRange>& ranges) {
     std::string text;
     for (const line::SerialRange& range : ranges) {
-        text += (text.empty() ? "" : ", ") + std::to_string(range.first) +
-                (range.last == range.first ? "" : "-" + std::to_string(range.last));
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += std::to_string(range.first);
+        if (range.last != range.first) {
+            text += '-';
+            text += std::to_string(range.last);
+        }
     }
     return text.empty() ? "none" : text;
 }
