@@ -59,6 +59,14 @@ bool programmedAll(const flash::WritePlan& plan, const flash::WriteOutcome& outc
     return true;
 }
 
+// How the job opens its board: by its device index, or through the locator that finds it.
+flash::Opener openerOf(const Board& board, const BoardLocator* locator) {
+    if (locator == nullptr) {
+        return flash::byDeviceIndex(board.deviceIndex);
+    }
+    return [board, locator](device::DeviceSession& session) { return locator->open(board, session); };
+}
+
 }  // namespace
 
 BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output, std::size_t slot,
@@ -70,7 +78,8 @@ BoardJob::BoardJob(const Board& board, const JobRequest& request, Output& output
       clock_(clock),
       reporter_(output, slot),
       session_(reporter_, device_),
-      flasher_(session_, clock_, reporter_, std::move(stop)) {
+      jobs_(session_, clock_, reporter_, std::move(stop)),
+      opener_(openerOf(board, request.locator)) {
     device_.observe(&stats_);
     result_.board = board.name();
     result_.command = request.command;
@@ -87,7 +96,6 @@ BoardResult BoardJob::run() {
         result_.outcome = stop.outcome;
         result_.message = stop.message;
     }
-    session_.closeSilently();
     result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (int call = 0; call < dfu::kCallCount; ++call) {
         result_.requests.at(static_cast<std::size_t>(call)) = stats_.count(static_cast<dfu::Call>(call));
@@ -130,13 +138,19 @@ void BoardJob::runCommand() {
 }
 
 device::SectorMap BoardJob::readInformation() {
-    openBoard();
-    enterIdle("reading the board's information");
-    const device::DeviceInformation information = device::ReadDeviceInfo(session_);
-    if (!information.complete()) {
-        fail("reading the board's information");
+    const flash::InfoOutcome outcome = jobs_.readInformation(opener_);
+    if (outcome.end != flash::End::Completed) {
+        const std::string work = "reading the board's information";
+        switch (outcome.stoppedAt->step) {
+            case flash::Step::Opening:
+                fail("opening the board", outcome.cause);
+            case flash::Step::GettingIdle:
+                fail(work + ": bringing the loader to dfuIDLE", outcome.cause);
+            default:
+                fail(work, outcome.cause);
+        }
     }
-    session_.CloseDevice();
+    const device::DeviceInformation& information = outcome.information;
     // A flash size out of range is reported and taken as the default, as the window does.
     if (information.flashSizeDefaulted()) {
         output_.warning(board_.name(), "Error: Incorrect flash size. (Defaulted to 16kb)");
@@ -172,10 +186,7 @@ std::vector<device::SectorRange> BoardJob::chosenSectors(const device::SectorMap
 void BoardJob::read(const std::vector<device::SectorRange>& sectors) {
     auto image = std::make_unique<srec::FlashImage>();
     image->fill(0xFF);
-    openBoard();
-    enterIdle("reading");
     readBack(sectors, "reading", *image);
-    session_.CloseDevice();
     // The sectors are adjacent: the file covers them from the lowest to the highest address.
     std::vector<srec::AddressRange> ranges;
     for (const device::SectorRange& sector : sectors) {
@@ -206,7 +217,8 @@ void BoardJob::write(const device::SectorMap& map, const std::vector<device::Sec
         image_ = std::get<const LoadedImage*>(begun);
     }
     // The guards judge the image that is written: the file with the board's serial number.
-    const WriteCheck check = checkWrite({map, sectors, *image_, request_.force, request_.words, board_.name()});
+    const WriteCheck check =
+        checkWrite({map, sectors, *image_, request_.force, request_.words, board_.name()});
     for (const std::string& warning : check.warnings) {
         output_.warning(board_.name(), warning);
     }
@@ -223,10 +235,21 @@ void BoardJob::write(const device::SectorMap& map, const std::vector<device::Sec
     plan.sequence = flash::Sequence::Lean;
     plan.afterFailedErase = flash::AfterFailedErase::Stop;
 
-    openBoard();
     reporter_.planWork(plan.byteCount() + (request_.verifyAfterWrite ? sizeOf(sectors) : 0),
                        ProgressUnit::Bytes);
-    const flash::WriteOutcome outcome = flasher_.write(plan, image_->bytes);
+    std::unique_ptr<srec::FlashImage> readBack;
+    flash::WriteRequest job{plan, &image_->bytes, {}, nullptr};
+    if (request_.verifyAfterWrite) {
+        readBack = std::make_unique<srec::FlashImage>();
+        job.readBack = sectors;
+        job.readBackInto = readBack.get();
+        reporter_.setReadVerb("verifying");
+    }
+    const flash::WriteJobOutcome done = jobs_.write(opener_, job);
+    const flash::WriteOutcome& outcome = done.write;
+    if (flash::stoppedAt(outcome.stoppedAt, flash::Step::Opening)) {
+        fail("opening the board", outcome.cause);
+    }
     result_.serialWritten = request_.serial && programmedAll(plan, outcome, request_.serial->range());
     result_.bytes += outcome.bytesProgrammed;
     result_.erased = outcome.erased;
@@ -239,33 +262,30 @@ void BoardJob::write(const device::SectorMap& map, const std::vector<device::Sec
         const std::string left = describeLeftOnBoard(outcome, true);
         switch (where.step) {
             case flash::Step::GettingIdle:
-                fail("erasing " + nameOf(where.sector) + ": bringing the loader to dfuIDLE", std::nullopt,
-                     left);
+                fail("erasing " + nameOf(where.sector) + ": bringing the loader to dfuIDLE", outcome.cause,
+                     std::nullopt, left);
             case flash::Step::Erasing:
-                fail("erasing " + nameOf(where.sector), std::nullopt, left);
+                fail("erasing " + nameOf(where.sector), outcome.cause, std::nullopt, left);
             case flash::Step::Programming:
-                fail("programming " + nameOf(where.sector), where.address, left);
+                fail("programming " + nameOf(where.sector), outcome.cause, where.address, left);
             default:
-                fail("ending the download", std::nullopt, left);
+                fail("ending the download", outcome.cause, std::nullopt, left);
         }
     }
-    if (request_.verifyAfterWrite) {
-        // The closing abort left the device in dfuIDLE: the read-back needs no second open.
-        enterIdle("verifying");
-        verify(sectors);
+    if (done.readBack) {
+        checkRead(*done.readBack, "verifying");
+        compare(sectors, *readBack);
     }
-    session_.CloseDevice();
 }
 
 void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
-    if (!session_.isOpen()) {
-        openBoard();
-        enterIdle("verifying");
-    }
     auto read = std::make_unique<srec::FlashImage>();
     readBack(sectors, "verifying", *read);
-    session_.CloseDevice();
-    const flash::VerifyOutcome outcome = flash::compareSectors(sectors, *read, image_->bytes);
+    compare(sectors, *read);
+}
+
+void BoardJob::compare(const std::vector<device::SectorRange>& sectors, const srec::FlashImage& read) {
+    const flash::VerifyOutcome outcome = flash::compareSectors(sectors, read, image_->bytes);
     result_.verify = outcome;
     result_.imageDigest = digestOf(sectors, request_.image->bytes);
     if (!outcome.matches()) {
@@ -273,7 +293,7 @@ void BoardJob::verify(const std::vector<device::SectorRange>& sectors) {
                    "verify failed: " + std::to_string(outcome.differing) + " of " +
                        std::to_string(outcome.bytesCompared) + " bytes differ from the file; the first at " +
                        hexAddress(outcome.firstAddress) + ": expected " + hexByte(outcome.expected) +
-                       "h, read " + hexByte(outcome.actual) + "h. " + mismatchAdvice(sectors, *read)};
+                       "h, read " + hexByte(outcome.actual) + "h. " + mismatchAdvice(sectors, read)};
     }
 }
 
@@ -303,8 +323,10 @@ std::string BoardJob::mismatchAdvice(std::span<const device::SectorRange> sector
 }
 
 void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
-    openBoard();
-    const flash::WriteOutcome outcome = flasher_.erase(sectors);
+    const flash::WriteOutcome outcome = jobs_.erase(opener_, sectors);
+    if (flash::stoppedAt(outcome.stoppedAt, flash::Step::Opening)) {
+        fail("opening the board", outcome.cause);
+    }
     result_.erased = outcome.erased;
     if (outcome.end == flash::End::Interrupted) {
         interrupted("erasing", *outcome.stoppedAt, describeLeftOnBoard(outcome, false));
@@ -314,51 +336,46 @@ void BoardJob::erase(const std::vector<device::SectorRange>& sectors) {
         fail(outcome.stoppedAt->step == flash::Step::GettingIdle
                  ? "erasing " + sector + ": bringing the loader to dfuIDLE"
                  : "erasing " + sector,
-             std::nullopt, describeLeftOnBoard(outcome, false));
+             outcome.cause, std::nullopt, describeLeftOnBoard(outcome, false));
     }
-    session_.CloseDevice();
 }
 
 void BoardJob::readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
                         srec::FlashImage& image) {
     reporter_.setReadVerb(verb);
-    const flash::ReadOutcome outcome = flasher_.readSectors(sectors, image);
+    checkRead(jobs_.read(opener_, sectors, image), verb);
+}
+
+void BoardJob::checkRead(const flash::ReadOutcome& outcome, const std::string& verb) {
     result_.bytes += outcome.bytesRead;
     if (outcome.end == flash::End::Interrupted) {
         interrupted(verb, *outcome.stoppedAt,
                     verb == "reading" ? "No file was saved." : "The flash is not verified.");
     }
     if (outcome.end == flash::End::Failed) {
-        fail(verb + " " + nameOf(outcome.stoppedAt->sector), outcome.stoppedAt->address);
+        switch (outcome.stoppedAt->step) {
+            case flash::Step::Opening:
+                fail("opening the board", outcome.cause);
+            case flash::Step::GettingIdle:
+                fail(verb + ": bringing the loader to dfuIDLE", outcome.cause);
+            default:
+                fail(verb + " " + nameOf(outcome.stoppedAt->sector), outcome.cause,
+                     outcome.stoppedAt->address);
+        }
     }
 }
 
-void BoardJob::openBoard() {
-    const bool opened = request_.locator != nullptr ? request_.locator->open(board_, session_)
-                                                    : session_.open(board_.deviceIndex);
-    if (!opened) {
-        fail("opening the board");
-    }
-}
-
-void BoardJob::enterIdle(const std::string& what) {
-    if (!session_.EnterIdleState()) {
-        fail(what + ": bringing the loader to dfuIDLE");
-    }
-}
-
-void BoardJob::fail(const std::string& what, std::optional<std::uint16_t> address, const std::string& left) {
+void BoardJob::fail(const std::string& what, const std::optional<device::Failure>& failure,
+                    std::optional<std::uint16_t> address, const std::string& left) {
     std::string message = what + " failed";
     if (address) {
         message += " at " + hexAddress(*address);
     }
-    const std::optional<device::Failure>& failure = reporter_.failure();
     message += ": " + describeFailure(failure);
     if (!left.empty()) {
         message += " " + left;
     }
     const ExitCode exitCode = exitCodeOfFailure(failure);
-    session_.closeSilently();
     if (const auto* call = failure ? std::get_if<device::CallFailed>(&*failure) : nullptr) {
         result_.failedCall = call->result;
     }
@@ -367,7 +384,6 @@ void BoardJob::fail(const std::string& what, std::optional<std::uint16_t> addres
 }
 
 void BoardJob::interrupted(const std::string& verb, const flash::StoppedAt& where, const std::string& left) {
-    session_.closeSilently();
     std::string next = nameOf(where.sector);
     if (where.address) {
         next = (where.step == flash::Step::Programming ? "programming " : "reading ") +

@@ -20,7 +20,7 @@
 #include "SerialNumber.h"
 #include "device/DeviceInformation.h"
 #include "device/DeviceSession.h"
-#include "flash/Flasher.h"
+#include "flash/Jobs.h"
 #include "platform/Clock.h"
 
 namespace cli {
@@ -76,9 +76,9 @@ struct JobRequest {
     const BoardLocator* locator = nullptr;
 };
 
-// One command on one board, on the thread that calls run(): its own open device, and the engine's
-// operations in the order the command needs them, with the lean request sequence for writing. A stop
-// request ends the work at the engine's next safe point.
+// One command on one board, on the thread that calls run(): its own device, and the engine's jobs in the
+// order the command needs them, with the lean request sequence for writing. A stop request ends the work
+// at the engine's next safe point.
 class BoardJob {
   public:
     BoardJob(const Board& board, const JobRequest& request, Output& output, std::size_t slot,
@@ -104,19 +104,21 @@ class BoardJob {
     void verify(const std::vector<device::SectorRange>& sectors);
     void erase(const std::vector<device::SectorRange>& sectors);
 
-    void openBoard();
-    void enterIdle(const std::string& what);
-    // Reads the sectors from the open, idle device; verb names the work in the progress ("reading").
+    // Reads the sectors from the board; verb names the work in the progress ("reading").
     void readBack(std::span<const device::SectorRange> sectors, const std::string& verb,
                   srec::FlashImage& image);
+    // Ends the job if a read of the sectors ended short.
+    void checkRead(const flash::ReadOutcome& outcome, const std::string& verb);
+    // Ends the job if the board's flash differs from the image in the sectors.
+    void compare(const std::vector<device::SectorRange>& sectors, const srec::FlashImage& read);
     // What to do about a verify that found differences: most of the file's bytes differing points at
     // the wrong file or board before worn flash.
     std::string mismatchAdvice(std::span<const device::SectorRange> sectors,
                                const srec::FlashImage& read) const;
     // Throws the Stop of a step that ended short: what failed, where, the cause and what to do, then
     // what the work left on the board.
-    [[noreturn]] void fail(const std::string& what, std::optional<std::uint16_t> address = std::nullopt,
-                           const std::string& left = "");
+    [[noreturn]] void fail(const std::string& what, const std::optional<device::Failure>& cause,
+                           std::optional<std::uint16_t> address = std::nullopt, const std::string& left = "");
     // Throws the Stop of an operation that a stop request ended before the step `where`: the verb of the
     // work ("writing"), what comes next, and what the work left on the board. Its exit code stands for
     // the program's, which the signal behind the request gives.
@@ -132,7 +134,8 @@ class BoardJob {
     BoardReporter reporter_;
     dfu::Device device_;
     device::DeviceSession session_;
-    flash::Flasher flasher_;
+    flash::Jobs jobs_;
+    flash::Opener opener_;
     BoardResult result_;
 };
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "PrintableText.h"
-#include "device/LoaderFacts.h"
+#include "device/Loaders.h"
 #include "dfu/Device.h"
 
 namespace cli {
@@ -31,28 +31,17 @@ std::string stringOf(std::uint32_t index, std::uint8_t stringIndex) {
 
 BoardListing listBoards(std::uintptr_t window, std::uint32_t message) {
     BoardListing listing;
-    std::uint32_t count = 0;
-    if (dfu::Result result = dfu::enumGetNbDevices(count, window, message); !result) {
-        listing.failure = result;
-        return listing;
-    }
-    for (std::uint32_t index = 0; index < count; ++index) {
-        dfu::DeviceDescriptorBytes bytes{};
-        if (!dfu::getDeviceDescriptor(index, bytes)) {
-            continue;  // a device that went away since the count
-        }
-        const dfu::DeviceDescriptor descriptor = dfu::decode(bytes);
-        if (descriptor.idProduct != device::kDfuProductId) {
-            // Another kind of DFU device: not a board here.
-            continue;
-        }
+    const auto addBoard = [&listing](std::uint32_t index, const dfu::DeviceDescriptor& descriptor) {
+        // A board without a port path cannot be named: one that went away since the count.
         std::array<char, kTextBufferLength> path{};
         if (!dfu::getPortPath(index, path)) {
-            continue;
+            return;
         }
         listing.boards.push_back(Board{index, path.data(), stringOf(index, descriptor.iSerialNumber),
                                        stringOf(index, descriptor.iProduct), descriptor.idVendor});
-    }
+    };
+    listing.failure =
+        device::listLoaders(device::FailedDescriptor::LeavesTheDeviceOut, addBoard, window, message);
     return listing;
 }
 

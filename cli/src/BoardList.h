@@ -23,7 +23,8 @@ struct Board {
     const std::string& name() const { return portPath; }
 };
 
-// The attached loaders (USB product ID DF11h, as the window lists them), or the failed library call.
+// The attached loaders (USB product ID DF11h, as the window lists them), or the failed count. A loader
+// whose descriptor or port path cannot be read is left out: it went away since the count.
 // A window and message (the station's) are told from now on when the set of devices changes.
 struct BoardListing {
     std::vector<Board> boards;

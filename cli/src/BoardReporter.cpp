@@ -12,18 +12,6 @@ void BoardReporter::planWork(std::uint64_t total, ProgressUnit unit) {
     unit_ = unit;
 }
 
-void BoardReporter::failed(const device::Failure& failure) {
-    if (!failure_) {
-        failure_ = failure;
-    }
-}
-
-void BoardReporter::closeFailed(const dfu::Result& close) {
-    if (!closeFailure_) {
-        closeFailure_ = close;
-    }
-}
-
 void BoardReporter::phaseStarted(const flash::Phase& phase) {
     const char* verb = phase.kind == flash::PhaseKind::Erase     ? "erasing"
                        : phase.kind == flash::PhaseKind::Program ? "programming"

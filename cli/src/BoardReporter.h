@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,7 +12,8 @@
 namespace cli {
 
 // The command line's face of the engine for one board: the engine's phases and blocks become the
-// board's progress line (or JSON progress events), and its failures are kept for the board's result.
+// board's progress line (or JSON progress events). Failures are not shown as they happen: the job's
+// outcome carries them to the board's result.
 class BoardReporter final : public flash::FlashEvents {
   public:
     BoardReporter(Output& output, std::size_t slot) : output_(output), slot_(slot) {}
@@ -26,12 +26,8 @@ class BoardReporter final : public flash::FlashEvents {
     // A step of the command's own before its work, shown on a terminal only: "reading information".
     void show(const std::string& phase) { output_.progress(slot_, {phase, 0, 0, ProgressUnit::Bytes}); }
 
-    // The first failure of the job, and a close that failed.
-    const std::optional<device::Failure>& failure() const { return failure_; }
-    const std::optional<dfu::Result>& closeFailure() const { return closeFailure_; }
-
-    void failed(const device::Failure& failure) override;
-    void closeFailed(const dfu::Result& close) override;
+    void failed(const device::Failure& /*failure*/) override {}
+    void closeFailed(const dfu::Result& /*close*/) override {}
     void phaseStarted(const flash::Phase& phase) override;
     void blockTransferred(std::uint16_t address) override;
 
@@ -43,8 +39,6 @@ class BoardReporter final : public flash::FlashEvents {
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
     ProgressUnit unit_ = ProgressUnit::Bytes;
-    std::optional<device::Failure> failure_;
-    std::optional<dfu::Result> closeFailure_;
 };
 
 }  // namespace cli

@@ -107,6 +107,9 @@ bool DeviceSession::clrStatus() {
 }
 
 void DeviceSession::fail(const Failure& failure) {
+    if (!firstFailure_) {
+        firstFailure_ = failure;
+    }
     events_.failed(failure);
     CloseDevice();
 }

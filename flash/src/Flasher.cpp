@@ -22,7 +22,7 @@ ReadOutcome Flasher::readSectors(std::span<const device::SectorRange> sectors, s
             if (!session_.upload(bytes, address)) {
                 outcome.end = End::Failed;
                 outcome.stoppedAt = StoppedAt{Step::Reading, sector.sector, address};
-                events_.phaseFailed(phase, *outcome.stoppedAt);
+                events_.phaseFailed(phase, *outcome.stoppedAt, {});
                 return outcome;
             }
             std::ranges::copy(bytes, image.begin() + address);
@@ -43,13 +43,12 @@ WriteOutcome Flasher::write(const WritePlan& plan, const srec::FlashImage& image
             outcome.stoppedAt = StoppedAt{Step::Erasing, which, std::nullopt};
             break;
         }
-        switch (eraseSector(sector.sector)) {
+        switch (eraseSector(sector.sector, outcome)) {
             case EraseEnd::NotIdle:
                 outcome.end = End::Failed;
                 outcome.stoppedAt = StoppedAt{Step::GettingIdle, which, std::nullopt};
                 return outcome;
             case EraseEnd::Failed:
-                outcome.eraseFailed.push_back(which);
                 if (plan.afterFailedErase == AfterFailedErase::Stop) {
                     outcome.end = End::Failed;
                     outcome.stoppedAt = StoppedAt{Step::Erasing, which, std::nullopt};
@@ -79,7 +78,7 @@ WriteOutcome Flasher::erase(std::span<const device::SectorRange> sectors) {
             outcome.stoppedAt = StoppedAt{Step::Erasing, sector.sector, std::nullopt};
             return outcome;
         }
-        switch (eraseSector(sector)) {
+        switch (eraseSector(sector, outcome)) {
             case EraseEnd::Erased:
                 outcome.erased.push_back(sector.sector);
                 break;
@@ -89,7 +88,6 @@ WriteOutcome Flasher::erase(std::span<const device::SectorRange> sectors) {
                 return outcome;
             case EraseEnd::Failed:
                 outcome.end = End::Failed;
-                outcome.eraseFailed.push_back(sector.sector);
                 outcome.stoppedAt = StoppedAt{Step::Erasing, sector.sector, std::nullopt};
                 return outcome;
         }
@@ -97,15 +95,16 @@ WriteOutcome Flasher::erase(std::span<const device::SectorRange> sectors) {
     return outcome;
 }
 
-Flasher::EraseEnd Flasher::eraseSector(const device::SectorRange& sector) {
+Flasher::EraseEnd Flasher::eraseSector(const device::SectorRange& sector, WriteOutcome& outcome) {
     const Phase phase{PhaseKind::Erase, sector};
     events_.phaseStarted(phase);
     if (!session_.EnterIdleState()) {
-        events_.phaseFailed(phase, {Step::GettingIdle, sector.sector, std::nullopt});
+        events_.phaseFailed(phase, {Step::GettingIdle, sector.sector, std::nullopt}, outcome.eraseFailed);
         return EraseEnd::NotIdle;
     }
     if (!primitives_.EraseSector(static_cast<std::uint8_t>(sector.sector))) {
-        events_.phaseFailed(phase, {Step::Erasing, sector.sector, std::nullopt});
+        outcome.eraseFailed.push_back(sector.sector);
+        events_.phaseFailed(phase, {Step::Erasing, sector.sector, std::nullopt}, outcome.eraseFailed);
         return EraseEnd::Failed;
     }
     events_.phaseEnded(phase);
@@ -138,7 +137,7 @@ bool Flasher::programSector(const SectorWrite& sector, const srec::FlashImage& i
         if (!primitives_.ProgramBlock(data, address, readiness)) {
             outcome.end = End::Failed;
             outcome.stoppedAt = StoppedAt{Step::Programming, sector.sector.sector, address};
-            events_.phaseFailed(phase, *outcome.stoppedAt);
+            events_.phaseFailed(phase, *outcome.stoppedAt, {});
             return false;
         }
         outcome.bytesProgrammed += data.size();

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "device/LoaderFacts.h"
+#include "device/Loaders.h"
 #include "logic/Reporting.h"
 #include "platform/DeviceNotifications.h"
 #include "uQV8DFU.h"
@@ -51,24 +51,7 @@ void DeviceDiscovery::RefreshDeviceList() {
     window_.clearDeviceRows();
     clearDeviceInformation(window_);
 
-    std::uint32_t count = 0;
-    if (dfu::Result result = dfu::enumGetNbDevices(count, window_.windowHandle(), WM_DFU_DEVICES_CHANGED);
-        !result) {
-        showMessages(window_, failedCallLines(result));
-        return;
-    }
-    // The count is a signed number: no pass when it is 0 or less.
-    auto deviceCount = static_cast<std::int32_t>(count);
-    for (std::uint32_t index = 0; static_cast<std::int32_t>(index) < deviceCount; ++index) {
-        dfu::DeviceDescriptorBytes descriptorBytes{};
-        if (dfu::Result result = dfu::getDeviceDescriptor(index, descriptorBytes); !result) {
-            showMessages(window_, failedCallLines(result));
-            return;
-        }
-        const dfu::DeviceDescriptor descriptor = dfu::decode(descriptorBytes);
-        if (descriptor.idProduct != device::kDfuProductId) {
-            continue;
-        }
+    const auto addRow = [this](std::uint32_t index, const dfu::DeviceDescriptor& descriptor) {
         // Zeroed for each device, so that a failed string read shows no product rather than the
         // previous device's; the text never reaches past the buffer, terminated or not.
         std::array<char, kProductBufferLength> product{};
@@ -77,6 +60,12 @@ void DeviceDiscovery::RefreshDeviceList() {
             dfu::productWithVendorId(std::string(product.data(), strnlen(product.data(), product.size())),
                                      descriptor.idVendor),
             index);
+    };
+    if (const std::optional<dfu::Result> failure =
+            device::listLoaders(device::FailedDescriptor::StopsTheListing, addRow, window_.windowHandle(),
+                                WM_DFU_DEVICES_CHANGED)) {
+        showMessages(window_, failedCallLines(*failure));
+        return;
     }
     if (window_.deviceRowCount() == 0) {
         showMessages(window_, "No device connected.");

@@ -13,6 +13,28 @@ void clearDeviceInformation(WindowPort& window) {
     window.setSectorBox(device::Sector::Two, false, false);
 }
 
+class DeviceInfoPanel::InfoSteps final : public flash::JobSteps<flash::InfoOutcome> {
+  public:
+    InfoSteps(DeviceInfoPanel& panel, int row) : panel_(panel), row_(row) {}
+
+    bool beforeWork() override {
+        clearDeviceInformation(panel_.window_);
+        showMessages(panel_.window_, "Reading device " + std::to_string(row_) + " informations...");
+        return true;
+    }
+    void workEnded(const flash::InfoOutcome& outcome) override {
+        if (flash::stoppedAt(outcome.stoppedAt, flash::Step::GettingIdle)) {
+            panel_.reporter_.showNotIdle();
+        } else {
+            panel_.show(outcome.information);
+        }
+    }
+
+  private:
+    DeviceInfoPanel& panel_;
+    int row_;
+};
+
 void DeviceInfoPanel::ReadDeviceInfo() {
     flashSizeDefaulted_ = false;
     const int row = window_.selectedDeviceRow();
@@ -20,17 +42,8 @@ void DeviceInfoPanel::ReadDeviceInfo() {
         return;
     }
     reporter_.beginOperation();
-    if (!session_.open(window_.deviceIndexOfRow(row))) {
-        return;
-    }
-    device::CloseDeviceOnExit closer(session_);
-    if (!session_.EnterIdleState()) {
-        reporter_.showOperationLines({"Error: Cannot go in DFU_IDLE state.", ""});
-        return;
-    }
-    clearDeviceInformation(window_);
-    showMessages(window_, "Reading device " + std::to_string(row) + " informations...");
-    show(device::ReadDeviceInfo(session_));
+    InfoSteps steps(*this, row);
+    jobs_.readInformation(flash::byDeviceIndex(window_.deviceIndexOfRow(row)), steps);
 }
 
 void DeviceInfoPanel::show(const device::DeviceInformation& information) {

@@ -2,6 +2,7 @@
 #include "logic/MainLogic.h"
 
 #include "device/DeviceSession.h"
+#include "flash/Jobs.h"
 #include "logic/DeviceDiscovery.h"
 #include "logic/DeviceInfoPanel.h"
 #include "logic/KeptLines.h"
@@ -17,9 +18,10 @@ struct MainLogic::Parts {
         : lines(window),
           reporter(lines, clock),
           session(reporter, state.DeviceHandle),
-          information(lines, reporter, session, state),
+          jobs(session, clock, reporter),
+          information(lines, reporter, jobs, state),
           devices(lines, information),
-          operations{lines, reporter, clock, session, devices, state},
+          operations{lines, reporter, jobs, devices, state},
           read(operations),
           write(operations) {}
 
@@ -27,6 +29,7 @@ struct MainLogic::Parts {
     KeptLines lines;
     WindowReporter reporter;
     device::DeviceSession session;
+    flash::Jobs jobs;
     DeviceInfoPanel information;
     DeviceDiscovery devices;
     OperationContext operations;

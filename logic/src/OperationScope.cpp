@@ -24,13 +24,12 @@ std::vector<device::SectorRange> tickedSectors(const WindowPort& window, const P
     return sectors;
 }
 
-bool OperationScope::openSelectedDevice() {
-    const int row = context_.window.selectedDeviceRow();
-    if (row < 0 || !context_.session.open(context_.window.deviceIndexOfRow(row))) {
-        return false;
+std::optional<flash::Opener> selectedDevice(const WindowPort& window) {
+    const int row = window.selectedDeviceRow();
+    if (row < 0) {
+        return std::nullopt;
     }
-    closer_.emplace(context_.session);
-    return true;
+    return flash::byDeviceIndex(window.deviceIndexOfRow(row));
 }
 
 }  // namespace logic

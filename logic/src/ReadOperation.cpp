@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "flash/Flasher.h"
+#include "flash/Jobs.h"
 #include "logic/OperationScope.h"
 #include "logic/Reporting.h"
 #include "srec/S19Writer.h"
@@ -26,6 +26,46 @@ SavedRange savedRange(const std::vector<device::SectorRange>& sectors) {
     return range;
 }
 
+// The Read's steps in the engine's read job: the save dialog once the device is idle, and the save of
+// what was read while the device is still open.
+class ReadSteps final : public flash::JobSteps<flash::ReadOutcome> {
+  public:
+    ReadSteps(const OperationContext& context, OperationScope& scope, const srec::FlashImage& image,
+              const std::vector<device::SectorRange>& sectors)
+        : context_(context), scope_(scope), image_(image), sectors_(sectors) {}
+
+    bool beforeWork() override {
+        fileName_ = context_.window.runSaveDialog();
+        if (!fileName_) {
+            showMessages(context_.window, "Please select a file first.");
+            return false;
+        }
+        return true;
+    }
+
+    void workEnded(const flash::ReadOutcome& outcome) override {
+        if (flash::stoppedAt(outcome.stoppedAt, flash::Step::GettingIdle)) {
+            context_.reporter.showNotIdle();
+            return;
+        }
+        if (outcome.end != flash::End::Completed) {
+            return;
+        }
+        showMessages(context_.window, "Saving into S19 file...");
+        const SavedRange range = savedRange(sectors_);
+        srec::WriteS19File(image_, *fileName_, range.start, range.length);
+        context_.window.setMessage2("OK !");
+        scope_.succeeded();
+    }
+
+  private:
+    const OperationContext& context_;
+    OperationScope& scope_;
+    const srec::FlashImage& image_;
+    const std::vector<device::SectorRange>& sectors_;
+    std::optional<std::string> fileName_;
+};
+
 }  // namespace
 
 void ReadOperation::BtnReadClick() {
@@ -34,30 +74,16 @@ void ReadOperation::BtnReadClick() {
         return;
     }
     OperationScope scope(context_);
-    if (!scope.openSelectedDevice()) {
-        return;
-    }
-    if (!context_.session.EnterIdleState()) {
-        context_.reporter.showOperationLines({"Error: Cannot go in DFU_IDLE state.", ""});
-        return;
-    }
-    std::optional<std::string> fileName = window.runSaveDialog();
-    if (!fileName) {
-        showMessages(window, "Please select a file first.");
+    const std::optional<flash::Opener> device = selectedDevice(window);
+    if (!device) {
         return;
     }
     auto image = std::make_unique<srec::FlashImage>();
     image->fill(0xFF);
+    // The list is held and a dialog is modal: the ticks and the sector map stay as they are meanwhile.
     const std::vector<device::SectorRange> sectors = tickedSectors(window, context_.state);
-    flash::Flasher flasher(context_.session, context_.clock, context_.reporter);
-    if (flasher.readSectors(sectors, *image).end != flash::End::Completed) {
-        return;
-    }
-    showMessages(window, "Saving into S19 file...");
-    const SavedRange range = savedRange(sectors);
-    srec::WriteS19File(*image, *fileName, range.start, range.length);
-    window.setMessage2("OK !");
-    scope.succeeded();
+    ReadSteps steps(context_, scope, *image, sectors);
+    context_.jobs.read(*device, sectors, *image, steps);
 }
 
 }  // namespace logic

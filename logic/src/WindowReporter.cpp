@@ -35,7 +35,6 @@ bool mustStayVisible(const device::Failure& failure) {
 
 void WindowReporter::beginOperation() {
     cause_.reset();
-    eraseFailed_.clear();
     closeSpokeLast_ = false;
 }
 
@@ -81,12 +80,13 @@ void WindowReporter::phaseEnded(const flash::Phase& phase) {
     finishPhase(window_, clock_);
 }
 
-void WindowReporter::phaseFailed(const flash::Phase& phase, const flash::StoppedAt& where) {
+void WindowReporter::phaseFailed(const flash::Phase& phase, const flash::StoppedAt& where,
+                                 std::span<const device::Sector> eraseFailed) {
     const std::string sector = sectorNumber(phase.sector.sector);
     switch (where.step) {
         case flash::Step::GettingIdle: {
-            if (causeLine() && !eraseFailed_.empty()) {
-                std::vector<device::Sector> lost = eraseFailed_;
+            if (causeLine() && !eraseFailed.empty()) {
+                std::vector<device::Sector> lost(eraseFailed.begin(), eraseFailed.end());
                 lost.push_back(phase.sector.sector);
                 showOperationLines({*causeLine(), notWrittenLine(lost)});
             } else {
@@ -96,9 +96,8 @@ void WindowReporter::phaseFailed(const flash::Phase& phase, const flash::Stopped
             break;
         }
         case flash::Step::Erasing:
-            eraseFailed_.push_back(phase.sector.sector);
             if (causeLine()) {
-                showOperationLines({*causeLine(), notWrittenLine(eraseFailed_)});
+                showOperationLines({*causeLine(), notWrittenLine(eraseFailed)});
             } else {
                 showOperationLines({"Error: Cannot erase Sector " + sector + ".", ""});
             }
@@ -107,6 +106,8 @@ void WindowReporter::phaseFailed(const flash::Phase& phase, const flash::Stopped
             showOperationLines({causeLine().value_or(programmingFailedAt(where.address.value_or(0))),
                                 "(writing sector " + sector + " aborted)"});
             break;
+        case flash::Step::Opening:
+        case flash::Step::ReadingInformation:
         case flash::Step::Reading:
         case flash::Step::EndingDownload:
             break;  // the failed request's own lines are the last word
@@ -128,7 +129,7 @@ std::optional<std::string> WindowReporter::causeLine() const {
     return linesOf(*cause_).line1;
 }
 
-std::string WindowReporter::notWrittenLine(const std::vector<device::Sector>& sectors) {
+std::string WindowReporter::notWrittenLine(std::span<const device::Sector> sectors) {
     if (sectors.size() == 1) {
         return "(sector " + sectorNumber(sectors.front()) + " not written)";
     }

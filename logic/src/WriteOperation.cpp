@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "flash/Flasher.h"
+#include "flash/Jobs.h"
 #include "flash/WritePlan.h"
 #include "logic/OperationScope.h"
 #include "logic/Reporting.h"
@@ -22,6 +22,45 @@ class ErrorBoxFaults final : public srec::FaultReporter {
     WindowPort& window_;
 };
 
+// The Write's steps in the engine's write job: once the device is open, the open dialog and the file,
+// which make the plan; at the end, the sectors that could not be written.
+class WriteSteps final : public flash::JobSteps<flash::WriteJobOutcome> {
+  public:
+    WriteSteps(const OperationContext& context, OperationScope& scope, flash::WriteRequest& request)
+        : context_(context), scope_(scope), request_(request) {}
+
+    bool beforeWork() override {
+        KeptLines& window = context_.window;
+        std::optional<std::string> fileName = window.runOpenDialog();
+        if (!fileName) {
+            showMessages(window, "Error: Cannot open the S19 file.");
+            return false;
+        }
+        ErrorBoxFaults faults(window);
+        if (!srec::ReadS19File(*image_, *fileName, faults)) {
+            showMessages(window, "Error: Cannot read the S19 file.");
+            return false;
+        }
+        const std::vector<device::SectorRange> sectors = tickedSectors(window, context_.state);
+        request_.plan = flash::planWrite(sectors, *image_);
+        request_.image = image_.get();
+        return true;
+    }
+
+    void workEnded(const flash::WriteJobOutcome& outcome) override {
+        context_.reporter.showWriteEnd(outcome.write);
+        if (outcome.write.end == flash::End::Completed && outcome.write.eraseFailed.empty()) {
+            scope_.succeeded();
+        }
+    }
+
+  private:
+    const OperationContext& context_;
+    OperationScope& scope_;
+    flash::WriteRequest& request_;
+    std::unique_ptr<srec::FlashImage> image_ = std::make_unique<srec::FlashImage>();
+};
+
 }  // namespace
 
 void WriteOperation::BtnWriteClick() {
@@ -30,27 +69,13 @@ void WriteOperation::BtnWriteClick() {
         return;
     }
     OperationScope scope(context_);
-    if (!scope.openSelectedDevice()) {
+    const std::optional<flash::Opener> device = selectedDevice(window);
+    if (!device) {
         return;
     }
-    std::optional<std::string> fileName = window.runOpenDialog();
-    if (!fileName) {
-        showMessages(window, "Error: Cannot open the S19 file.");
-        return;
-    }
-    auto image = std::make_unique<srec::FlashImage>();
-    ErrorBoxFaults faults(window);
-    if (!srec::ReadS19File(*image, *fileName, faults)) {
-        showMessages(window, "Error: Cannot read the S19 file.");
-        return;
-    }
-    const std::vector<device::SectorRange> sectors = tickedSectors(window, context_.state);
-    flash::Flasher flasher(context_.session, context_.clock, context_.reporter);
-    const flash::WriteOutcome outcome = flasher.write(flash::planWrite(sectors, *image), *image);
-    context_.reporter.showWriteEnd(outcome);
-    if (outcome.end == flash::End::Completed && outcome.eraseFailed.empty()) {
-        scope.succeeded();
-    }
+    flash::WriteRequest request;
+    WriteSteps steps(context_, scope, request);
+    context_.jobs.write(*device, request, steps);
 }
 
 }  // namespace logic

@@ -40,7 +40,8 @@ class DeviceInformationTest : public LogicFixture {
     logic::ProgramState state;
     logic::WindowReporter reporter{window, clock};
     device::DeviceSession session{reporter, state.DeviceHandle};
-    logic::DeviceInfoPanel information{window, reporter, session, state};
+    flash::Jobs jobs{session, clock, reporter};
+    logic::DeviceInfoPanel information{window, reporter, jobs, state};
 };
 
 struct SizeCase {

@@ -51,7 +51,7 @@ Result getPortPath(std::uint32_t index, std::span<char> path) {
 
 Device::~Device() {
     if (isOpen()) {
-        QVDFU_Close(&handle_);
+        close();
     }
 }
 

@@ -53,6 +53,11 @@ class DeviceSession {
     // A failure found by a step above the requests (a device fault): told, and the device closed.
     void fail(const Failure& failure);
 
+    // The first failure since forgetFailure(), the cause that a job's outcome carries.
+    const std::optional<Failure>& firstFailure() const { return firstFailure_; }
+    // A job begins: no failure yet.
+    void forgetFailure() { firstFailure_.reset(); }
+
   private:
     bool clrStatus();
     // Whether the request succeeded; a failure is told and closes the device.
@@ -61,6 +66,7 @@ class DeviceSession {
     SessionEvents& events_;
     dfu::Device& device_;
     bool closeWasLastCall_ = false;
+    std::optional<Failure> firstFailure_;
 };
 
 // True when the status reports dfuIDLE with bStatus 0.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "device/Failure.h"
 #include "device/Sectors.h"
@@ -18,7 +19,7 @@ struct Phase {
 };
 
 // The step at which an operation stopped short.
-enum class Step { GettingIdle, Erasing, Programming, Reading, EndingDownload };
+enum class Step { Opening, GettingIdle, ReadingInformation, Erasing, Programming, Reading, EndingDownload };
 
 struct StoppedAt {
     Step step;
@@ -37,8 +38,10 @@ class FlashEvents : public device::SessionEvents {
     // The phase ended well.
     virtual void phaseEnded(const Phase& /*phase*/) {}
     // The phase ended at a failed step (told through failed() before, unless the device simply did not
-    // come back to dfuIDLE): where it stopped.
-    virtual void phaseFailed(const Phase& /*phase*/, const StoppedAt& /*where*/) {}
+    // come back to dfuIDLE): where it stopped, and the sectors of this operation whose erase has failed
+    // so far (a sector whose erase just failed included).
+    virtual void phaseFailed(const Phase& /*phase*/, const StoppedAt& /*where*/,
+                             std::span<const device::Sector> /*eraseFailed*/) {}
 
     // The erase wait, in steps of kWaitStepMs: how many steps the device announced; before each step's
     // sleep; after it; and the end of the wait, also after no step at all.

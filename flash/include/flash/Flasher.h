@@ -18,18 +18,25 @@
 namespace flash {
 
 // How an operation ended: it did all it was asked, a step failed (told through the events as it
-// happened), or it was asked to stop and stopped at a safe point.
-enum class End { Completed, Failed, Interrupted };
+// happened), it was asked to stop and stopped at a safe point, or the face ended its job before the work.
+enum class End { Completed, Failed, Interrupted, Cancelled };
+
+// Whether an operation stopped at this step.
+inline bool stoppedAt(const std::optional<StoppedAt>& where, Step step) {
+    return where && where->step == step;
+}
 
 struct ReadOutcome {
     End end = End::Completed;
     std::optional<StoppedAt> stoppedAt;
+    std::optional<device::Failure> cause;  // a job's first failure, when it failed
     std::uint64_t bytesRead = 0;
 };
 
 struct WriteOutcome {
     End end = End::Completed;
     std::optional<StoppedAt> stoppedAt;
+    std::optional<device::Failure> cause;     // a job's first failure, when it failed
     std::vector<device::Sector> erased;       // erased whole, in order
     std::vector<device::Sector> eraseFailed;  // whose erase failed: not written
     std::uint64_t bytesProgrammed = 0;
@@ -62,7 +69,8 @@ class Flasher {
 
   private:
     enum class EraseEnd { Erased, NotIdle, Failed };
-    EraseEnd eraseSector(const device::SectorRange& sector);
+    // Erases one sector; a sector whose erase failed joins the outcome's eraseFailed.
+    EraseEnd eraseSector(const device::SectorRange& sector, WriteOutcome& outcome);
     // Programs the plan's blocks of one sector, stepping through every block of it; false when a
     // block failed or a stop was asked for (outcome says which).
     bool programSector(const SectorWrite& sector, const srec::FlashImage& image, Sequence sequence,

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "device/DeviceInformation.h"
-#include "device/DeviceSession.h"
+#include "flash/Jobs.h"
 #include "logic/ProgramState.h"
 #include "logic/WindowPort.h"
 #include "logic/WindowReporter.h"
@@ -17,9 +17,8 @@ void clearDeviceInformation(WindowPort& window);
 // flash size.
 class DeviceInfoPanel {
   public:
-    DeviceInfoPanel(WindowPort& window, WindowReporter& reporter, device::DeviceSession& session,
-                    ProgramState& state)
-        : window_(window), reporter_(reporter), session_(session), state_(state) {}
+    DeviceInfoPanel(WindowPort& window, WindowReporter& reporter, flash::Jobs& jobs, ProgramState& state)
+        : window_(window), reporter_(reporter), jobs_(jobs), state_(state) {}
 
     // Reads the device of the selected row and shows what it says; the device is open only for the
     // length of the call.
@@ -30,11 +29,13 @@ class DeviceInfoPanel {
     bool flashSizeDefaulted() const { return flashSizeDefaulted_; }
 
   private:
+    // The panel's steps in the engine's information job.
+    class InfoSteps;
     void show(const device::DeviceInformation& information);
 
     WindowPort& window_;
     WindowReporter& reporter_;
-    device::DeviceSession& session_;
+    flash::Jobs& jobs_;
     ProgramState& state_;
     bool flashSizeDefaulted_ = false;
 };

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "device/DeviceSession.h"
 #include "device/Sectors.h"
+#include "flash/Jobs.h"
 #include "logic/DeviceDiscovery.h"
 #include "logic/KeptLines.h"
 #include "logic/ProgramState.h"
@@ -15,13 +15,12 @@
 
 namespace logic {
 
-// What the Read and the Write work with: the window, the window's face of the engine, the clock, the
-// open device, the device list that they hold back, and the sector map.
+// What the Read and the Write work with: the window, the window's face of the engine, the engine's jobs
+// on the window's device, the device list that they hold back, and the sector map.
 struct OperationContext {
     KeptLines& window;
     WindowReporter& reporter;
-    platform::Clock& clock;
-    device::DeviceSession& session;
+    flash::Jobs& jobs;
     DeviceDiscovery& devices;
     const ProgramState& state;
 };
@@ -33,22 +32,22 @@ bool sectorTickedOrSaySo(WindowPort& window);
 // device information read put it.
 std::vector<device::SectorRange> tickedSectors(const WindowPort& window, const ProgramState& state);
 
-// A Read's or Write's hold on its device, from before its open to after its close. While it lives, a
-// change of the device set does not rebuild the list under the operation (one refresh follows when it
-// ends); a device that it opened is closed on every path out of the operation, a file error included,
-// unless the operation has already tried to close it; and an operation that did not succeed keeps its
-// lines on the screen through the refresh that follows it.
+// The device of the selected row: how the engine opens it; nothing when no row is selected.
+std::optional<flash::Opener> selectedDevice(const WindowPort& window);
+
+// A Read's or Write's hold on its device, from before its job's open to after its close. While it
+// lives, a change of the device set does not rebuild the list under the operation (one refresh follows
+// when it ends), and an operation that did not succeed keeps its lines on the screen through the
+// refresh that follows it.
 class OperationScope {
   public:
     explicit OperationScope(const OperationContext& context)
-        : hold_(context.devices), ending_(context.reporter, context.window), context_(context) {
+        : hold_(context.devices), ending_(context.reporter, context.window) {
         context.reporter.beginOperation();
     }
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
-    // Opens the device of the selected row; a failed open has been told and closed already.
-    bool openSelectedDevice();
     // The operation has shown its success.
     void succeeded() { ending_.succeeded(); }
 
@@ -68,12 +67,9 @@ class OperationScope {
         bool succeeded_ = false;
     };
 
-    // Destroyed in reverse order: the device is closed, then the lines are settled, then a remembered
-    // refresh runs.
+    // Destroyed in reverse order: the lines are settled, then a remembered refresh runs.
     DeviceDiscovery::Hold hold_;
     Ending ending_;
-    const OperationContext& context_;
-    std::optional<device::CloseDeviceOnExit> closer_;
 };
 
 }  // namespace logic

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class WindowReporter final : public flash::FlashEvents {
     void beginOperation();
     // The operation's own lines after its steps, unless a close that failed has spoken since.
     void showOperationLines(const Lines& lines);
+    // The lines of a device that did not get to dfuIDLE before a read.
+    void showNotIdle() { showOperationLines({"Error: Cannot go in DFU_IDLE state.", ""}); }
     // The Write's last lines: the sectors that it could not write, if any.
     void showWriteEnd(const flash::WriteOutcome& outcome);
     // Whether the lines on the screen are those of a close that failed.
@@ -39,7 +42,8 @@ class WindowReporter final : public flash::FlashEvents {
     // flash::FlashEvents
     void phaseStarted(const flash::Phase& phase) override;
     void phaseEnded(const flash::Phase& phase) override;
-    void phaseFailed(const flash::Phase& phase, const flash::StoppedAt& where) override;
+    void phaseFailed(const flash::Phase& phase, const flash::StoppedAt& where,
+                     std::span<const device::Sector> eraseFailed) override;
     void eraseWaitStarted(int steps) override { window_.setProgressMax(steps); }
     void eraseWaitStepStarting() override { window_.Update(); }
     void eraseWaitStepDone(int step) override { window_.setProgressPosition(step); }
@@ -50,12 +54,11 @@ class WindowReporter final : public flash::FlashEvents {
     // Line 1 for a cause that must stay visible, if this operation met one.
     std::optional<std::string> causeLine() const;
     // "(sector 1 not written)", "(sectors 1 and 2 not written)"
-    static std::string notWrittenLine(const std::vector<device::Sector>& sectors);
+    static std::string notWrittenLine(std::span<const device::Sector> sectors);
 
     WindowPort& window_;
     platform::Clock& clock_;
     std::optional<device::Failure> cause_;
-    std::vector<device::Sector> eraseFailed_;
     bool closeSpokeLast_ = false;
 };
 

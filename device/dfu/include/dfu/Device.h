@@ -49,7 +49,8 @@ class RequestObserver {
 };
 
 // One device opened through the library, owned by this object: the object that opened it is the only
-// one that sends it requests, and closes it, silently, when it goes if no close has succeeded before.
+// one that sends it requests, and closes it when it goes if no close has succeeded before (through
+// close(), as every other close, though its result has nowhere to go then).
 // Objects are independent of each other, so several may be open at once, each on its own thread.
 class Device {
   public:
