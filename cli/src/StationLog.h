@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RecordFile.h"
 #include "BoardRecords.h"
+#include "RecordFile.h"
 
 namespace cli {
 

@@ -429,8 +429,8 @@ UsbTestbed::Slot UsbTestbed::plug(EmulatedFunction& function, std::uint8_t bus, 
                           reinterpret_cast<GCallback>(&UsbdevfsHandler::onIoctl), device.handler.get(),
                           nullptr, GConnectFlags{});
     g_signal_connect_data(device.ioctl.get(), "client-vanished",
-                          reinterpret_cast<GCallback>(&UsbdevfsHandler::onClientVanished), device.handler.get(),
-                          nullptr, GConnectFlags{});
+                          reinterpret_cast<GCallback>(&UsbdevfsHandler::onClientVanished),
+                          device.handler.get(), nullptr, GConnectFlags{});
     if (!umockdev_testbed_attach_ioctl(testbed, devNode.c_str(), device.ioctl.get(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
