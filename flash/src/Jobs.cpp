@@ -30,8 +30,9 @@ void Jobs::stoppedShort(Outcome& outcome) {
     outcome.cause = session_.firstFailure();
 }
 
-InfoOutcome Jobs::readInformation(const Opener& open, JobSteps<InfoOutcome>& steps) {
-    InfoOutcome outcome;
+template <typename Outcome, typename Work>
+Outcome Jobs::fromIdle(const Opener& open, JobSteps<Outcome>& steps, Work work) {
+    Outcome outcome;
     if (!opened(open, outcome.stoppedAt)) {
         stoppedShort(outcome);
         return outcome;
@@ -43,35 +44,28 @@ InfoOutcome Jobs::readInformation(const Opener& open, JobSteps<InfoOutcome>& ste
         outcome.end = End::Cancelled;
         return outcome;
     } else {
-        outcome.information = device::ReadDeviceInfo(session_);
-        if (!outcome.information.complete()) {
-            outcome.stoppedAt = StoppedAt{Step::ReadingInformation, device::Sector::One, std::nullopt};
-            stoppedShort(outcome);
-        }
+        work(outcome);
     }
     steps.workEnded(outcome);
     return outcome;
 }
 
+InfoOutcome Jobs::readInformation(const Opener& open, JobSteps<InfoOutcome>& steps) {
+    return fromIdle(open, steps, [this](InfoOutcome& outcome) {
+        outcome.information = device::ReadDeviceInfo(session_);
+        if (!outcome.information.complete()) {
+            outcome.stoppedAt = StoppedAt{Step::ReadingInformation, device::Sector::One, std::nullopt};
+            stoppedShort(outcome);
+        }
+    });
+}
+
 ReadOutcome Jobs::read(const Opener& open, std::span<const device::SectorRange> sectors,
                        srec::FlashImage& image, JobSteps<ReadOutcome>& steps) {
-    ReadOutcome outcome;
-    if (!opened(open, outcome.stoppedAt)) {
-        stoppedShort(outcome);
-        return outcome;
-    }
-    const device::CloseDeviceOnExit closer(session_);
-    if (!idle(outcome.stoppedAt)) {
-        stoppedShort(outcome);
-    } else if (!steps.beforeWork()) {
-        outcome.end = End::Cancelled;
-        return outcome;
-    } else {
+    return fromIdle(open, steps, [&](ReadOutcome& outcome) {
         outcome = flasher_.readSectors(sectors, image);
         outcome.cause = session_.firstFailure();
-    }
-    steps.workEnded(outcome);
-    return outcome;
+    });
 }
 
 WriteJobOutcome Jobs::write(const Opener& open, WriteRequest& request, JobSteps<WriteJobOutcome>& steps) {

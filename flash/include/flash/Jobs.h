@@ -114,6 +114,10 @@ class Jobs {
     // The outcome's end and cause once the job stopped short.
     template <typename Outcome>
     void stoppedShort(Outcome& outcome);
+    // A job that needs the board in dfuIDLE: opens it, gets it there, lets the face take its step, does
+    // the work on the outcome, lets the face end, and closes on every path.
+    template <typename Outcome, typename Work>
+    Outcome fromIdle(const Opener& open, JobSteps<Outcome>& steps, Work work);
 
     device::DeviceSession& session_;
     Flasher flasher_;
